@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+
+// The player's play states, with the numbers the play-state handling compares against.
+enum PlayState : int {
+    Undefined = 0,
+    Stopped = 1,
+    Paused = 2,
+    Playing = 3,
+    ScanForward = 4,
+    ScanReverse = 5,
+    Buffering = 6,
+    Waiting = 7,
+    MediaEnded = 8,
+    Transitioning = 9,
+    Ready = 10,
+    Reconnecting = 11,
+    Last = 12,
+};
+
+// The media player as the program sees it: a URL that starts playback when written, a play state
+// reported through PlayStateChange, and the operations of its sub-objects. One real implementation
+// (libmpv) and a fake in the tests.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual std::string URL() const = 0;
+    // Loads a local path or an http/https address and starts playing it; any text is accepted.
+    virtual void setURL(const std::string& url) = 0;
+    virtual int playState() const = 0;
+
+    // controls
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual std::string currentPositionString() const = 0;
+
+    // settings: 0 left channel only, 50 both, 100 right channel only
+    virtual void setBalance(int balance) = 0;
+
+    // network
+    virtual int downloadProgress() const = 0;
+    virtual int bufferingProgress() const = 0;
+    virtual int bandWidth() const = 0;
+
+    // currentMedia
+    virtual std::string durationString() const = 0;
+    // "FileType", "FileSize" or "SourceURL"; empty for any other name or when unknown.
+    virtual std::string getItemInfo(const std::string& name) const = 0;
+
+signals:
+    // Raised after every change of playState, never twice in a row for the same state.
+    void PlayStateChange(int newState);
+};
+
+// The player's sub-objects. Each is a handle onto the player that stays safe to call (and does
+// nothing) once the player is gone, so that the shared state can release them in its own order.
+class PlayerHandle {
+public:
+    explicit PlayerHandle(MediaPlayer& player) : player_(&player) {}
+
+protected:
+    QPointer<MediaPlayer> player_;
+};
+
+class PlayerControls : public PlayerHandle {
+public:
+    using PlayerHandle::PlayerHandle;
+    void play() { if (player_) player_->play(); }
+    void pause() { if (player_) player_->pause(); }
+    void stop() { if (player_) player_->stop(); }
+    std::string currentPositionString() const {
+        return player_ ? player_->currentPositionString() : std::string();
+    }
+};
+
+class PlayerSettings : public PlayerHandle {
+public:
+    using PlayerHandle::PlayerHandle;
+    void setBalance(int balance) { if (player_) player_->setBalance(balance); }
+};
+
+class PlayerNetwork : public PlayerHandle {
+public:
+    using PlayerHandle::PlayerHandle;
+    int downloadProgress() const { return player_ ? player_->downloadProgress() : 0; }
+    int bufferingProgress() const { return player_ ? player_->bufferingProgress() : 0; }
+    int bandWidth() const { return player_ ? player_->bandWidth() : 0; }
+};
+
+class PlayerMedia : public PlayerHandle {
+public:
+    using PlayerHandle::PlayerHandle;
+    std::string durationString() const { return player_ ? player_->durationString() : std::string(); }
+    std::string getItemInfo(const std::string& name) const {
+        return player_ ? player_->getItemInfo(name) : std::string();
+    }
+};
+
+inline std::shared_ptr<PlayerControls> ObtainControls(MediaPlayer& p) { return std::make_shared<PlayerControls>(p); }
+inline std::shared_ptr<PlayerSettings> ObtainSettings(MediaPlayer& p) { return std::make_shared<PlayerSettings>(p); }
+inline std::shared_ptr<PlayerNetwork> ObtainNetwork(MediaPlayer& p) { return std::make_shared<PlayerNetwork>(p); }
+inline std::shared_ptr<PlayerMedia> ObtainCurrentMedia(MediaPlayer& p) { return std::make_shared<PlayerMedia>(p); }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A real HTTP server on 127.0.0.1 with a free port, run on its own thread for the life of the
+// fixture. Routes are registered on `server` before start(); every request's raw target (the bytes
+// after the method, as they came on the wire) is recorded.
+class HttpFixture {
+public:
+    HttpFixture() {
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(mutex_);
+            targets_.push_back(req.target);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    ~HttpFixture() { stop(); }
+
+    void start() {
+        port_ = server.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server.listen_after_bind(); });
+        server.wait_until_ready();
+    }
+    void stop() {
+        server.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    int port() const { return port_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string url(const std::string& path) const { return "http://" + host() + path; }
+
+    std::vector<std::string> targets() const {
+        std::lock_guard lock(mutex_);
+        return targets_;
+    }
+    void clearTargets() {
+        std::lock_guard lock(mutex_);
+        targets_.clear();
+    }
+
+    // Serves `body` at `path` with byte ranges; when bytesPerSecond > 0 the body trickles out at
+    // about that rate.
+    void serveBytes(const std::string& path, std::string body, const std::string& contentType,
+                    long bytesPerSecond = 0) {
+        auto shared = std::make_shared<std::string>(std::move(body));
+        server.Get(path, [shared, contentType, bytesPerSecond](const httplib::Request&,
+                                                             httplib::Response& res) {
+            if (bytesPerSecond <= 0) {
+                res.set_content(*shared, contentType.c_str());
+                return;
+            }
+            res.set_content_provider(
+                shared->size(), contentType.c_str(),
+                [shared, bytesPerSecond](size_t offset, size_t length, httplib::DataSink& sink) {
+                    const size_t chunk = std::max<size_t>(1, bytesPerSecond / 20);
+                    const size_t n = std::min(length, chunk);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return sink.write(shared->data() + offset, n);
+                });
+        });
+    }
+
+    httplib::Server server;
+
+private:
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> targets_;
+};
