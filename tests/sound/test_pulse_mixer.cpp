@@ -103,7 +103,9 @@ class PrivateServer {
     }
     ~PrivateServer() {
         process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill(), process_.waitForFinished(5000);
+        if (process_.waitForFinished(5000)) return;
+        process_.kill();
+        process_.waitForFinished(5000);
     }
     QString address() const { return "unix:" + socket_; }
     bool listening() const { return QFile::exists(socket_); }
