@@ -9,7 +9,7 @@
 // kind 3 with the total size in b as soon as it is known, kind 4 at the end of every transfer with
 // the outcome in a. The callback may run on the engine's own thread.
 class TransferEngine {
-public:
+  public:
     virtual ~TransferEngine() = default;
     // Starts copying task.sourceUrl to task.targetPath and returns at once.
     virtual void StartTask(const TransferTask& task) = 0;

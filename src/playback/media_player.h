@@ -27,7 +27,7 @@ enum PlayState : int {
 // (libmpv) and a fake in the tests.
 class MediaPlayer : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     virtual std::string URL() const = 0;
@@ -54,7 +54,7 @@ public:
     // "FileType", "FileSize" or "SourceURL"; empty for any other name or when unknown.
     virtual std::string getItemInfo(const std::string& name) const = 0;
 
-signals:
+  signals:
     // Raised after every change of playState, never twice in a row for the same state.
     void PlayStateChange(int newState);
 };
@@ -62,32 +62,40 @@ signals:
 // The player's sub-objects. Each is a handle onto the player that stays safe to call (and does
 // nothing) once the player is gone, so that the shared state can release them in its own order.
 class PlayerHandle {
-public:
+  public:
     explicit PlayerHandle(MediaPlayer& player) : player_(&player) {}
 
-protected:
+  protected:
     QPointer<MediaPlayer> player_;
 };
 
 class PlayerControls : public PlayerHandle {
-public:
+  public:
     using PlayerHandle::PlayerHandle;
-    void play() { if (player_) player_->play(); }
-    void pause() { if (player_) player_->pause(); }
-    void stop() { if (player_) player_->stop(); }
+    void play() {
+        if (player_) player_->play();
+    }
+    void pause() {
+        if (player_) player_->pause();
+    }
+    void stop() {
+        if (player_) player_->stop();
+    }
     std::string currentPositionString() const {
         return player_ ? player_->currentPositionString() : std::string();
     }
 };
 
 class PlayerSettings : public PlayerHandle {
-public:
+  public:
     using PlayerHandle::PlayerHandle;
-    void setBalance(int balance) { if (player_) player_->setBalance(balance); }
+    void setBalance(int balance) {
+        if (player_) player_->setBalance(balance);
+    }
 };
 
 class PlayerNetwork : public PlayerHandle {
-public:
+  public:
     using PlayerHandle::PlayerHandle;
     int downloadProgress() const { return player_ ? player_->downloadProgress() : 0; }
     int bufferingProgress() const { return player_ ? player_->bufferingProgress() : 0; }
@@ -95,15 +103,25 @@ public:
 };
 
 class PlayerMedia : public PlayerHandle {
-public:
+  public:
     using PlayerHandle::PlayerHandle;
-    std::string durationString() const { return player_ ? player_->durationString() : std::string(); }
+    std::string durationString() const {
+        return player_ ? player_->durationString() : std::string();
+    }
     std::string getItemInfo(const std::string& name) const {
         return player_ ? player_->getItemInfo(name) : std::string();
     }
 };
 
-inline std::shared_ptr<PlayerControls> ObtainControls(MediaPlayer& p) { return std::make_shared<PlayerControls>(p); }
-inline std::shared_ptr<PlayerSettings> ObtainSettings(MediaPlayer& p) { return std::make_shared<PlayerSettings>(p); }
-inline std::shared_ptr<PlayerNetwork> ObtainNetwork(MediaPlayer& p) { return std::make_shared<PlayerNetwork>(p); }
-inline std::shared_ptr<PlayerMedia> ObtainCurrentMedia(MediaPlayer& p) { return std::make_shared<PlayerMedia>(p); }
+inline std::shared_ptr<PlayerControls> ObtainControls(MediaPlayer& p) {
+    return std::make_shared<PlayerControls>(p);
+}
+inline std::shared_ptr<PlayerSettings> ObtainSettings(MediaPlayer& p) {
+    return std::make_shared<PlayerSettings>(p);
+}
+inline std::shared_ptr<PlayerNetwork> ObtainNetwork(MediaPlayer& p) {
+    return std::make_shared<PlayerNetwork>(p);
+}
+inline std::shared_ptr<PlayerMedia> ObtainCurrentMedia(MediaPlayer& p) {
+    return std::make_shared<PlayerMedia>(p);
+}

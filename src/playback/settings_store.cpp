@@ -3,7 +3,9 @@
 #include <QSettings>
 
 namespace {
-QSettings Store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, "Zendrik"); }
+QSettings Store() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Zendrik");
+}
 }  // namespace
 
 std::string IniSettingsStore::ReadText(const std::string& key) {

@@ -4,7 +4,7 @@
 
 // The two persisted play settings, as texts under fixed keys.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     // The empty text when the value is missing or unreadable.
     virtual std::string ReadText(const std::string& key) = 0;
@@ -13,7 +13,7 @@ public:
 
 // $XDG_CONFIG_HOME/Zendrik.ini
 class IniSettingsStore : public SettingsStore {
-public:
+  public:
     std::string ReadText(const std::string& key) override;
     void WriteText(const std::string& key, const std::string& value) override;
 };

@@ -15,7 +15,7 @@ struct CommonDialog {
 
 // Message boxes and file dialogs. The real one is modal Qt; tests inject answers.
 class Dialogs {
-public:
+  public:
     enum Icon { NoIcon, Exclamation };
     virtual ~Dialogs() = default;
     // An OK-only message box. An empty title leaves the toolkit's own.

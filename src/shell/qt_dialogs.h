@@ -5,12 +5,12 @@
 class QWidget;
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
     void MessageBox(const std::string& text, const std::string& title, Icon icon) override;
     bool Show(CommonDialog& dialog) override;
 
-private:
+  private:
     QWidget* parent_;
 };

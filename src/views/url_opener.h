@@ -4,12 +4,12 @@
 
 // Hands an address to the desktop's URL opener, as one argument and without waiting.
 class UrlOpener {
-public:
+  public:
     virtual ~UrlOpener() = default;
     virtual void Open(const std::string& url) = 0;
 };
 
 class DesktopUrlOpener : public UrlOpener {
-public:
+  public:
     void Open(const std::string& url) override;
 };

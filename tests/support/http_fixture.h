@@ -12,7 +12,7 @@
 // fixture. Routes are registered on `server` before start(); every request's raw target (the bytes
 // after the method, as they came on the wire) is recorded.
 class HttpFixture {
-public:
+  public:
     HttpFixture() {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
@@ -51,7 +51,7 @@ public:
                     long bytesPerSecond = 0) {
         auto shared = std::make_shared<std::string>(std::move(body));
         server.Get(path, [shared, contentType, bytesPerSecond](const httplib::Request&,
-                                                             httplib::Response& res) {
+                                                               httplib::Response& res) {
             if (bytesPerSecond <= 0) {
                 res.set_content(*shared, contentType.c_str());
                 return;
@@ -69,7 +69,7 @@ public:
 
     httplib::Server server;
 
-private:
+  private:
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

@@ -1,0 +1,48 @@
+#include "catalogue/startup_lists.h"
+
+#include "catalogue/result_lists.h"
+#include "catalogue/text.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
+#include "shell/random_source.h"
+
+void StartupLists::LoadStartupLists() {
+    window_.播放列表框->deleteAllRows();
+    random_.SeedFromClock();
+    const std::string featuredId = std::to_string(random_.Draw(200, 210));
+    state_.featuredEntries =
+        SplitText(http_.FetchText(ChartListUrl(endpoints_.host, featuredId)), "<name>");
+    const std::string resultId = std::to_string(random_.Draw(100, 103));
+    state_.resultEntries =
+        SplitText(http_.FetchText(ChartListUrl(endpoints_.host, resultId)), "<name>");
+
+    // Numbers run on from the first list into the second; listedCount counts the second alone.
+    int lastShown = 0;
+    const int featured = static_cast<int>(state_.featuredEntries.size());
+    for (state_.listCursor = 1; state_.listCursor <= featured - 1; ++state_.listCursor) {
+        lists_.AppendEntryRow(state_.featuredEntries[state_.listCursor], state_.listCursor);
+        lastShown = state_.listCursor;
+    }
+    const int results = static_cast<int>(state_.resultEntries.size());
+    for (state_.listCursor = 1; state_.listCursor <= results - 1; ++state_.listCursor) {
+        lists_.AppendEntryRow(state_.resultEntries[state_.listCursor],
+                              lastShown + state_.listCursor);
+        state_.listedCount = state_.listCursor;
+    }
+}
+
+void StartupLists::RefreshLists() {
+    window_.下载提示透明标签->setCaption("");
+    LoadStartupLists();
+}
+
+void StartupLists::LoadHotKeywords() {
+    window_.关键字框->clear();
+    const std::vector<std::string> pieces =
+        SplitText(http_.FetchText(endpoints_.keywordsUrl), "<data>");
+    // Every piece but the last: what follows the last marker is not an entry.
+    for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        window_.关键字框->addItem(
+            QString::fromStdString(TextBetween(pieces[k], "<name>", "</name>")));
+    }
+}

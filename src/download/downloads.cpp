@@ -1,0 +1,123 @@
+#include "download/downloads.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <cmath>
+
+#include "catalogue/song_resolver.h"
+#include "catalogue/text.h"
+#include "download/download_names.h"
+#include "playback/media_player.h"
+#include "shell/app_state.h"
+#include "shell/dialogs.h"
+#include "shell/main_window.h"
+
+namespace {
+
+std::string TrimSpaces(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void Downloads::StartDownload() {
+    const ResultList& list = *window_.播放列表框;
+    MediaPlayer& player = window_.MP3播放器;
+    const int row = list.selectedRow();
+    const bool playingSong = row == -1;
+    std::string source;
+    std::string offered;
+    if (playingSong) {
+        if (player.playState() != Playing) {
+            window_.下载提示透明标签->setCaption("请选择一个歌曲下载");
+            return;
+        }
+        source = player.URL();
+        offered = SafeFileName(state_.nowPlayingTitle + "." + OfferedExtension(source));
+    } else {
+        const std::string title = list.cellText(row, 2);
+        if (title.size() <= 1) return;
+        source = resolver_.ResolveSong(title, list.cellText(row, 1));
+        if (source.empty()) {
+            dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
+            return;
+        }
+        state_.downloadBaseName = ReplaceAll(state_.songQuery, "$$", " - ");
+        offered = SafeFileName(state_.downloadBaseName + "." + OfferedExtension(source));
+    }
+    CommonDialog& dialog = window_.保存文件对话框;
+    dialog.fileName = offered;
+    dialog.title = "把 " + dialog.fileName + " 下载保存到我的电脑";
+    if (dialog.fileName == source || dialog.fileName.empty()) return;
+    if (!dialogs_.Show(dialog)) {
+        window_.下载提示透明标签->setCaption("下载任务取消");
+        return;
+    }
+    // The playing song may have changed while the dialog was open: save what plays now.
+    state_.downloadSourceUrl = TrimSpaces(playingSong ? player.URL() : source);
+
+    TransferTask& task = *state_.transferTask;
+    task.field1 = 4096;
+    task.sourceUrl = state_.downloadSourceUrl;
+    task.field11 = 1000;
+    task.field6 = 10;
+    task.targetPath = dialog.fileName;
+    task.field8 = 5000;
+    task.field9 = 5001;
+    task.field10 = 10000;
+    task.field12 = 20480;
+    // The engine calls back on its own thread; the event is handed to this thread before any
+    // control is touched.
+    task.eventCallback = [self = QPointer<Downloads>(this)](int kind, int a, int64_t b, int c,
+                                                            int d) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, kind, a, b, c, d] {
+                if (self) self->OnTransferEvent(kind, a, b, c, d);
+            },
+            Qt::QueuedConnection);
+        return 0;
+    };
+    state_.transferEngine->StartTask(task);
+
+    window_.下载时钟->setInterval(500);
+    window_.下载项->setVisible(false);
+    window_.下载透明标签->hide();
+    window_.停止下载项->setVisible(true);
+    window_.停止下载标签->show();
+}
+
+void Downloads::StopDownload() {
+    state_.transferEngine->StopTask(state_.transferStopResult, 2);
+}
+
+void Downloads::ShowDownloadProgress() {
+    if (std::fabs(state_.downloadTotalBytes) > 1e-7) {
+        const TransferEngine& engine = *state_.transferEngine;
+        const auto percent = std::llround(static_cast<double>(engine.GetBytesReceived()) /
+                                          state_.downloadTotalBytes * 100);
+        const auto speed = std::llround(static_cast<double>(engine.GetSpeed()) / 1024);
+        window_.下载提示透明标签->setCaption("速度" + std::to_string(speed) + "K/s" + ",已完成(" +
+                                             std::to_string(percent) + "%" + ")");
+    } else {
+        window_.下载提示透明标签->setCaption("正在连接中...");
+    }
+}
+
+int Downloads::OnTransferEvent(int kind, int a, int64_t b, int, int) {
+    if (kind == TotalSizeKnown) state_.downloadTotalBytes = static_cast<double>(b);
+    if (kind != TransferEnded) return 0;
+    window_.下载项->setVisible(true);
+    window_.下载透明标签->show();
+    window_.停止下载项->setVisible(false);
+    window_.停止下载标签->hide();
+    window_.下载时钟->setInterval(0);
+    // A stopped or failed transfer is not reported as finished.
+    const char* outcome = a == TransferFinished  ? "歌曲下载完毕"
+                          : a == TransferStopped ? "下载任务取消"
+                                                 : "歌曲下载失败";
+    window_.下载提示透明标签->setCaption(outcome);
+    return 0;
+}

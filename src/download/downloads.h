@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+
+struct AppState;
+class Dialogs;
+class MainWindow;
+class SongResolver;
+
+// Saves one song to a file the user picks, through the transfer engine, with a progress line
+// and a stop command.
+class Downloads : public QObject {
+    Q_OBJECT
+  public:
+    Downloads(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
+        : state_(state), window_(window), resolver_(resolver), dialogs_(dialogs) {}
+
+    void StartDownload();
+    void StopDownload();
+    void ShowDownloadProgress();
+    // Runs on the user-interface thread; the engine's callback hands events over to it.
+    int OnTransferEvent(int kind, int a, int64_t b, int c, int d);
+
+  private:
+    AppState& state_;
+    MainWindow& window_;
+    SongResolver& resolver_;
+    Dialogs& dialogs_;
+};

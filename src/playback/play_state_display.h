@@ -1,0 +1,20 @@
+#pragma once
+
+struct AppState;
+class MainWindow;
+
+// Answers every play state with its timers, labels, play/pause button and menu items, and runs
+// the position, buffering and network-progress displays.
+class PlayStateDisplay {
+  public:
+    PlayStateDisplay(AppState& state, MainWindow& window) : state_(state), window_(window) {}
+
+    void OnPlayStateChange();
+    void ShowPlayPosition();
+    void ShowBuffering();
+    void ShowNetworkProgress();
+
+  private:
+    AppState& state_;
+    MainWindow& window_;
+};

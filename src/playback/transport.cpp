@@ -1,0 +1,53 @@
+#include "playback/transport.h"
+
+#include "catalogue/song_resolver.h"
+#include "playback/media_player.h"
+#include "shell/app_state.h"
+#include "shell/dialogs.h"
+#include "shell/main_window.h"
+
+namespace {
+
+// The last path segment without its final extension: "/m/x.y.wma" gives "x.y". A segment
+// without "." is kept whole.
+std::string TitleFromPath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const std::string tail = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = tail.rfind('.');
+    return dot == std::string::npos ? tail : tail.substr(0, dot);
+}
+
+}  // namespace
+
+void Transport::PlaySelectedRow() {
+    const ResultList& list = *window_.播放列表框;
+    const int row = list.selectedRow();
+    const std::string title = list.cellText(row, 2);
+    if (title.size() < 2) return;
+    const std::string singer = list.cellText(row, 1);
+    const std::string address = resolver_.ResolveSong(title, singer);
+    // The title is set before the address, so that the Playing state shows the new one.
+    state_.nowPlayingTitle = singer + " - " + title;
+    window_.MP3播放器.setURL(address);
+}
+
+void Transport::OpenLocalFile() {
+    dialogs_.Show(window_.打开对话框);
+    const std::string& fileName = window_.打开对话框.fileName;
+    if (fileName.empty() || fileName == window_.MP3播放器.URL()) return;
+    window_.MP3播放器.setURL(fileName);
+    state_.nowPlayingTitle = TitleFromPath(fileName);
+}
+
+void Transport::PlayOrPause() {
+    MediaPlayer& player = window_.MP3播放器;
+    if (player.playState() == Undefined) OpenLocalFile();
+    if (player.playState() == Playing)
+        state_.playerControls->pause();
+    else
+        state_.playerControls->play();
+}
+
+void Transport::StopPlayback() {
+    state_.playerControls->stop();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+struct AppState;
+class Dialogs;
+class MainWindow;
+class SongResolver;
+
+// Puts media into the player and drives it: the selected row, a local file, play/pause and stop.
+class Transport {
+  public:
+    Transport(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
+        : state_(state), window_(window), resolver_(resolver), dialogs_(dialogs) {}
+
+    void PlaySelectedRow();
+    void OpenLocalFile();
+    void PlayOrPause();
+    void StopPlayback();
+
+  private:
+    AppState& state_;
+    MainWindow& window_;
+    SongResolver& resolver_;
+    Dialogs& dialogs_;
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+// The kinds of control the main window is built from, each with only the operations and events
+// the handlers use.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QObject>
+#include <QPixmap>
+#include <QTimer>
+#include <string>
+
+class QAction;
+
+// A colour as the program stores it: 0x00BBGGRR, red in the low byte.
+QColor ColorFromBgr(int bgr);
+
+// A label that reports the mouse events the event map binds, in its own coordinates.
+class MouseLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit MouseLabel(QWidget* parent);
+
+  signals:
+    void leftButtonDown(int x, int y, int keys);
+    void leftButtonUp(int x, int y, int keys);
+    void rightButtonDown(int x, int y, int keys);
+    void mouseMoved(int x, int y, int keys);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// A caption painted over whatever lies beneath, with no fill of its own.
+class TransparentLabel : public MouseLabel {
+    Q_OBJECT
+  public:
+    TransparentLabel(QWidget* parent, const std::string& caption, int textColor,
+                     Qt::Alignment alignment);
+    void setCaption(const std::string& caption);
+    std::string caption() const;
+    void setTextColor(int bgr);
+    int textColor() const { return textColor_; }
+
+  private:
+    int textColor_ = 0;
+};
+
+// A piece of the skin: a picture drawn from the top-left (or repeated across the width), with an
+// optional caption over it.
+class PictureLabel : public MouseLabel {
+    Q_OBJECT
+  public:
+    PictureLabel(QWidget* parent, const QString& picture, bool tiled = false);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QPixmap picture_;
+    bool tiled_;
+};
+
+// A button drawn from up to four pictures. A two-state button keeps a pressed state that each
+// click toggles before the clicked signal.
+class PictureButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    PictureButton(QWidget* parent, const QString& name, bool twoState = false);
+    bool twoState() const { return isCheckable(); }
+    bool pressedState() const { return isChecked(); }
+    void setPressedState(bool pressed) { setChecked(pressed); }
+    int left() const { return x(); }
+    void setLeft(int left) { move(left, y()); }
+
+  signals:
+    void leftButtonDown(int x, int y, int keys);
+    void leftButtonUp(int x, int y, int keys);
+    void mouseMoved(int x, int y, int keys);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    QPixmap normal_, hover_, pressed_, disabled_;
+};
+
+// A plain rectangle that holds other controls and clips them.
+class ShapeBox : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ShapeBox(QWidget* parent) : QWidget(parent) {}
+};
+
+// A timer runs while its interval is above 0; writing 0 stops it.
+class Timer : public QObject {
+    Q_OBJECT
+  public:
+    explicit Timer(QObject* parent);
+    void setInterval(int ms);
+    int interval() const { return timer_.isActive() ? timer_.interval() : 0; }
+
+  signals:
+    void tick();
+
+  private:
+    QTimer timer_;
+};
+
+// A popup-menu item. Its check mark is the program's own flag: choosing the item runs its handler
+// without toggling the mark first, as the handlers decide the marks themselves.
+class MenuItem : public QObject {
+    Q_OBJECT
+  public:
+    MenuItem(QObject* parent, QAction* action);
+    QAction* action() const { return action_; }
+    bool checked() const { return checked_; }
+    void setChecked(bool checked);
+    bool disabled() const;
+    void setDisabled(bool disabled);
+    bool visible() const;
+    void setVisible(bool visible);
+    // Chooses the item as the user would.
+    void choose();
+
+  signals:
+    void chosen();
+
+  private:
+    QAction* action_;
+    bool checked_ = false;
+};

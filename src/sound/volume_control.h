@@ -1,0 +1,26 @@
+#pragma once
+
+struct AppState;
+class Dialogs;
+class MainWindow;
+class MenuItem;
+
+// The system volume knob, the mute button and the player's channel balance.
+class VolumeControl {
+  public:
+    VolumeControl(AppState& state, MainWindow& window, Dialogs& dialogs)
+        : state_(state), window_(window), dialogs_(dialogs) {}
+
+    void ApplyKnobVolume(int offset);
+    void SetInitialVolume();
+    void BeginVolumeDrag(int x);
+    void EndVolumeDrag();
+    void DragVolumeKnob(int x);
+    void ToggleMute();
+    void SelectChannel(int balance, MenuItem* item);
+
+  private:
+    AppState& state_;
+    MainWindow& window_;
+    Dialogs& dialogs_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+struct AppState;
+class Dialogs;
+class MainWindow;
+class SongResolver;
+class UrlOpener;
+struct CatalogueEndpoints;
+
+// Opens the lyrics file of the selected song in the web browser.
+class Lyrics {
+  public:
+    Lyrics(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs,
+           UrlOpener& opener, const CatalogueEndpoints& endpoints)
+        : state_(state),
+          window_(window),
+          resolver_(resolver),
+          dialogs_(dialogs),
+          opener_(opener),
+          endpoints_(endpoints) {}
+
+    void OpenLyrics();
+
+  private:
+    AppState& state_;
+    MainWindow& window_;
+    SongResolver& resolver_;
+    Dialogs& dialogs_;
+    UrlOpener& opener_;
+    const CatalogueEndpoints& endpoints_;
+};

@@ -1,0 +1,68 @@
+#include "views/properties_window.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "shell/app_state.h"
+#include "shell/controls.h"
+
+namespace {
+
+constexpr int kGrey = 0x808080;
+constexpr int kBlack = 0x000000;
+
+TransparentLabel* MakeLabel(QWidget* parent, const char* name, int l, int t, int w, int h,
+                            const std::string& caption, int color) {
+    auto* label = new TransparentLabel(parent, caption, color, Qt::AlignLeft);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setGeometry(l, t, w, h);
+    return label;
+}
+
+}  // namespace
+
+PropertiesWindow::PropertiesWindow(AppState& state, QWidget* parent)
+    : QDialog(parent), state_(state) {
+    setObjectName("PropertiesWindow");
+    setWindowTitle(QString::fromUtf8("文件属性"));
+    setFixedSize(384, 207);
+    move(50, 50);
+    const std::string rule(59, '_');
+    透明标签3 = MakeLabel(this, "透明标签3", 16, 5, 344, 24, "无", kGrey);
+    透明标签1 = MakeLabel(this, "透明标签1", 16, 24, 346, 12, rule, kBlack);
+    透明标签4 = MakeLabel(this, "透明标签4", 16, 40, 200, 24, "文件类型 :", kGrey);
+    透明标签5 = MakeLabel(this, "透明标签5", 16, 64, 200, 24, "文件大小 :", kGrey);
+    透明标签6 = MakeLabel(this, "透明标签6", 16, 88, 200, 24, "媒体时间 :", kGrey);
+    透明标签2 = MakeLabel(this, "透明标签2", 16, 106, 346, 12, rule, kBlack);
+    透明标签9 = MakeLabel(this, "透明标签9", 16, 124, 64, 24, "文件路径 :", kGrey);
+    地址编辑框 = new QLineEdit(this);
+    地址编辑框->setObjectName("地址编辑框");
+    地址编辑框->setGeometry(80, 126, 282, 20);
+    地址编辑框->setReadOnly(true);
+    按钮1 = new QPushButton(QString::fromUtf8("确定"), this);
+    按钮1->setObjectName("按钮1");
+    按钮1->setGeometry(300, 152, 65, 24);
+    connect(按钮1, &QPushButton::clicked, this, &PropertiesWindow::ClosePropertiesWindow);
+    FillPropertiesWindow();
+}
+
+void PropertiesWindow::FillPropertiesWindow() {
+    const auto info = [this](const char* name) {
+        return state_.currentMedia ? state_.currentMedia->getItemInfo(name) : std::string();
+    };
+    const std::string duration = state_.currentMedia ? state_.currentMedia->durationString() : "";
+    透明标签3->setCaption(state_.nowPlayingTitle + "." + info("FileType"));
+    透明标签4->setCaption("文件类型 : " + info("FileType"));
+    透明标签5->setCaption("文件大小 : " + info("FileSize") + " Bytes");
+    透明标签6->setCaption("媒体时间 : " + duration);
+    地址编辑框->setText(QString::fromStdString(info("SourceURL")));
+}
+
+void PropertiesWindow::ClosePropertiesWindow() {
+    done(QDialog::Accepted);
+}
+
+void PropertiesView::OpenPropertiesWindow() {
+    PropertiesWindow window(state_);
+    runModal(window);
+}
