@@ -3,14 +3,17 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 // A real HTTP server on 127.0.0.1 with a free port, run on its own thread for the life of the
-// fixture. Routes are registered on `server` before start(); every request's raw target (the bytes
-// after the method, as they came on the wire) is recorded.
+// fixture. Answers come from setResponse (by exact raw target) and route (by path), which may be
+// changed at any time; handlers registered on `server` itself before start() come first. Every
+// request's raw target (the bytes after the method, as they came on the wire) is recorded.
 class HttpFixture {
   public:
     HttpFixture() {
@@ -22,7 +25,25 @@ class HttpFixture {
     }
     ~HttpFixture() { stop(); }
 
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
     void start() {
+        server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            Handler handler;
+            {
+                std::lock_guard lock(mutex_);
+                if (const auto hit = responses_.find(req.target); hit != responses_.end()) {
+                    res.set_content(hit->second, "text/plain");
+                    return;
+                }
+                if (const auto hit = routes_.find(req.path); hit != routes_.end())
+                    handler = hit->second;
+            }
+            if (handler)
+                handler(req, res);
+            else
+                res.status = 404;
+        });
         port_ = server.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server.listen_after_bind(); });
         server.wait_until_ready();
@@ -45,13 +66,23 @@ class HttpFixture {
         targets_.clear();
     }
 
+    // Answers a request whose raw target is exactly `target` with `body`.
+    void setResponse(const std::string& target, std::string body) {
+        std::lock_guard lock(mutex_);
+        responses_[target] = std::move(body);
+    }
+    void route(const std::string& path, Handler handler) {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(handler);
+    }
+
     // Serves `body` at `path` with byte ranges; when bytesPerSecond > 0 the body trickles out at
     // about that rate.
     void serveBytes(const std::string& path, std::string body, const std::string& contentType,
                     long bytesPerSecond = 0) {
         auto shared = std::make_shared<std::string>(std::move(body));
-        server.Get(path, [shared, contentType, bytesPerSecond](const httplib::Request&,
-                                                               httplib::Response& res) {
+        route(path, [shared, contentType, bytesPerSecond](const httplib::Request&,
+                                                          httplib::Response& res) {
             if (bytesPerSecond <= 0) {
                 res.set_content(*shared, contentType.c_str());
                 return;
@@ -74,4 +105,6 @@ class HttpFixture {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> targets_;
+    std::map<std::string, std::string> responses_;
+    std::map<std::string, Handler> routes_;
 };

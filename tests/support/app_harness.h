@@ -1,0 +1,48 @@
+#pragma once
+
+// The real program, offscreen, on a loopback catalogue fixture (already started: give it answers
+// with setResponse/route) and the fakes of fakes.h. Tests reach every control through
+// window() and drive it as a user would; OnMainWindowCreated is theirs to call.
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "catalogue/http_client.h"
+#include "playback/settings_store.h"
+#include "shell/tamboro_app.h"
+#include "support/fakes.h"
+#include "support/http_fixture.h"
+
+struct AppHarness {
+    // Settings go to a private folder, so that tests never see the user's.
+    explicit AppHarness(MediaPlayer* realPlayer = nullptr, Mixer* realMixer = nullptr,
+                        std::unique_ptr<TransferEngine> realEngine = nullptr) {
+        qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
+        fixture.start();
+        auto* engine = realEngine ? realEngine.release() : new FakeTransferEngine;
+        fakeEngine = dynamic_cast<FakeTransferEngine*>(engine);
+        app = std::make_unique<TamboroApp>(Platform{
+            realPlayer ? *realPlayer : player, http, realMixer ? *realMixer : mixer, dialogs,
+            opener, random, settings, [engine] { return std::unique_ptr<TransferEngine>(engine); },
+            CatalogueEndpoints{fixture.host(), fixture.url("/mp3.htm")},
+            [this] { return trayAvailable; }, [this] { ++quits; }});
+    }
+
+    MainWindow& window() { return app->window; }
+    AppState& state() { return app->state; }
+
+    QTemporaryDir configDir;
+    HttpFixture fixture;
+    FakePlayer player;
+    CurlHttpClient http;
+    FakeMixer mixer;
+    FakeDialogs dialogs;
+    FakeUrlOpener opener;
+    SeededRandom random;
+    IniSettingsStore settings;
+    FakeTransferEngine* fakeEngine = nullptr;  // null when a real engine was given
+    bool trayAvailable = true;
+    int quits = 0;
+    std::unique_ptr<TamboroApp> app;
+};

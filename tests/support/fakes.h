@@ -1,0 +1,144 @@
+#pragma once
+
+// Stand-ins for the platform parts a test cannot or should not run for real: modal dialogs, the
+// URL opener, the clock-seeded random source, and (where the real one is not the subject) the
+// player, the mixer and the transfer engine.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "download/transfer_engine.h"
+#include "playback/media_player.h"
+#include "shell/dialogs.h"
+#include "shell/random_source.h"
+#include "sound/mixer.h"
+#include "views/url_opener.h"
+
+class FakeDialogs : public Dialogs {
+  public:
+    struct Message {
+        std::string text, title;
+        Icon icon;
+    };
+    // Answers for the next file dialogs, in order. With no answer queued a dialog is cancelled.
+    struct Answer {
+        bool confirm;
+        std::string path;
+    };
+
+    void MessageBox(const std::string& text, const std::string& title, Icon icon) override {
+        messages.push_back({text, title, icon});
+    }
+    bool Show(CommonDialog& dialog) override {
+        shown.push_back(dialog);
+        if (answers.empty()) return false;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        if (answer.confirm) dialog.fileName = answer.path;
+        if (onShow) onShow();
+        return answer.confirm;
+    }
+
+    std::vector<Message> messages;
+    std::vector<CommonDialog> shown;
+    std::deque<Answer> answers;
+    // Runs while the dialog is "open", for tests that change the world behind a modal dialog.
+    std::function<void()> onShow;
+};
+
+class FakeUrlOpener : public UrlOpener {
+  public:
+    void Open(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
+};
+
+// Seeding from the clock is replaced by a fixed seed, so runs repeat.
+class SeededRandom : public RandomSource {
+  public:
+    explicit SeededRandom(unsigned seed = 1) : engine_(seed) {}
+    void SeedFromClock() override { ++seeds; }
+    int Draw(int lo, int hi) override {
+        const int value = std::uniform_int_distribution<int>(lo, hi)(engine_);
+        draws.push_back(value);
+        return value;
+    }
+    int seeds = 0;
+    std::vector<int> draws;
+
+  private:
+    std::mt19937 engine_;
+};
+
+class FakeMixer : public Mixer {
+  public:
+    bool OpenMixer(int selector) override {
+        calls.push_back("open " + std::to_string(selector));
+        return available;
+    }
+    void SetMixerVolume(long long left, long long right) override {
+        calls.push_back("volume " + std::to_string(left) + " " + std::to_string(right));
+    }
+    void SetMixerMute(bool on) override { calls.push_back(on ? "mute on" : "mute off"); }
+    void FinishMixer(int selector) override {
+        calls.push_back("finish " + std::to_string(selector));
+    }
+    bool available = true;
+    std::vector<std::string> calls;
+};
+
+// A player whose state the test sets; every change raises PlayStateChange like the real one.
+class FakePlayer : public MediaPlayer {
+  public:
+    std::string URL() const override { return url; }
+    void setURL(const std::string& u) override {
+        url = u;
+        urls.push_back(u);
+    }
+    int playState() const override { return state; }
+    void play() override { calls.push_back("play"); }
+    void pause() override { calls.push_back("pause"); }
+    void stop() override { calls.push_back("stop"); }
+    std::string currentPositionString() const override { return position; }
+    void setBalance(int b) override { balances.push_back(b); }
+    int downloadProgress() const override { return download; }
+    int bufferingProgress() const override { return buffering; }
+    int bandWidth() const override { return band; }
+    std::string durationString() const override { return duration; }
+    std::string getItemInfo(const std::string& name) const override {
+        const auto it = info.find(name);
+        return it == info.end() ? std::string() : it->second;
+    }
+
+    void report(int newState) {
+        state = newState;
+        emit PlayStateChange(newState);
+    }
+
+    std::string url;
+    std::vector<std::string> urls;
+    int state = Undefined;
+    std::vector<std::string> calls;
+    std::string position, duration;
+    int download = 0, buffering = 0, band = 0;
+    std::vector<int> balances;
+    std::map<std::string, std::string> info;
+};
+
+// Records what the program asks of the engine; the test sends the events.
+class FakeTransferEngine : public TransferEngine {
+  public:
+    void StartTask(const TransferTask& task) override { started.push_back(task); }
+    void StopTask(std::string&, int mode) override { stops.push_back(mode); }
+    int64_t GetBytesReceived() const override { return received; }
+    int64_t GetSpeed() const override { return speed; }
+    void DestroyEngine() override { ++destroyed; }
+
+    std::vector<TransferTask> started;
+    std::vector<int> stops;
+    int64_t received = 0, speed = 0;
+    int destroyed = 0;
+};
