@@ -146,6 +146,8 @@ void MainWindow::CreateControls() {
     搜索框->setFrame(false);
     搜索框->setStyleSheet("QLineEdit { color: #ececec; background: #606060; border: none; }");
     关键字框 = Place(new QComboBox(this), "关键字框", 84, 31, 200, 20);
+    // Only its drop-down list is ever seen; its own frame would show around the search box.
+    关键字框->setStyleSheet("QComboBox { border: none; background: #606060; color: #ececec; }");
     搜索透明标签 = MakeCaption(this, "搜索透明标签", 294, 32, 30, 18, "搜索", 0x808080, Centre);
     搜索透明标签->setCursor(Qt::PointingHandCursor);
     提示标签 = MakeCaption(this, "提示标签", 8, 4, 70, 20, " Tamboro", 0xC0C0C0, Left);
