@@ -99,6 +99,8 @@ class PartFile {
         return true;
     }
 
+    // No fsync: a song can be fetched again, and syncing would tie every download to the disk's
+    // pace; the rename alone guarantees the target is never a partial body.
     bool Commit(const std::string& target) {
         if (!Flush()) return false;
         const int fd = fd_;
