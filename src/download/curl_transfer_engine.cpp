@@ -100,7 +100,7 @@ class PartFile {
     }
 
     // No fsync: a song can be fetched again, and syncing would tie every download to the disk's
-    // pace; the rename alone guarantees the target is never a partial body.
+    // pace. The rename is what keeps a partial body from ever showing under the target's name.
     bool Commit(const std::string& target) {
         if (!Flush()) return false;
         const int fd = fd_;
