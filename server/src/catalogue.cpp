@@ -1,0 +1,320 @@
+#include "catalogue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "text.h"
+
+namespace catalogue {
+namespace {
+
+constexpr char kFieldSep = '\x1F';
+constexpr char kRecordSep = '\x1E';
+constexpr uint32_t kFallbackSize = 30;
+constexpr size_t kTopSingers = 50;
+
+enum ScriptBit : uint8_t { kBitHan = 1, kBitKana = 2, kBitHangul = 4, kBitLatin = 8 };
+
+uint8_t ScriptsOf(std::string_view title, std::string_view singer) {
+    uint8_t bits = 0;
+    for (const auto text : {title, singer}) {
+        if (HasHan(text)) bits |= kBitHan;
+        if (HasKana(text)) bits |= kBitKana;
+        if (HasHangul(text)) bits |= kBitHangul;
+    }
+    if (bits == 0 && (HasLatinLetter(title) || HasLatinLetter(singer))) bits |= kBitLatin;
+    return bits;
+}
+
+uint8_t BitOf(Script s) {
+    switch (s) {
+        case Script::kHan:
+            return kBitHan;
+        case Script::kKana:
+            return kBitKana;
+        case Script::kHangul:
+            return kBitHangul;
+        case Script::kLatin:
+            return kBitLatin;
+    }
+    return 0;
+}
+
+bool ContainsAny(std::string_view text, const std::vector<std::string>& terms) {
+    for (const auto& t : terms) {
+        if (text.find(t) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+std::string LowerExtension(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    if (ext.size() < 2 || ext.size() > 6) return {};
+    for (auto& c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.')) return {};
+    }
+    return ext;
+}
+
+std::string MakeToken(uint32_t id, const std::filesystem::path& file) {
+    static const char* hex = "0123456789abcdef";
+    uint64_t h = Mix64(HashBytes(file.string()) ^ id);
+    // '~' never occurs in the scheme, host, port or "/m/<id>/" before the token, so the
+    // client's first-occurrence replacement always hits the last segment.
+    std::string token = "~";
+    for (int i = 0; i < 12; ++i, h >>= 4) token.push_back(hex[h & 15]);
+    return token + LowerExtension(file);
+}
+
+std::string Key(std::string_view title, std::string_view singer) {
+    std::string key(title);
+    key.push_back(kFieldSep);
+    key.append(singer);
+    return key;
+}
+
+}  // namespace
+
+std::string CleanField(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t len = Utf8Length(text, i);
+        if (len == 0) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            out.push_back(' ');
+        } else if (c == '<') {
+            out.append("＜");
+        } else if (c == '>') {
+            out.append("＞");
+        } else if (c == '$') {
+            // "$$" separates fields in list entries and song queries.
+            out.append("＄");
+        } else {
+            out.append(text.substr(i, len));
+        }
+        i += len;
+    }
+    return std::string(Trim(out));
+}
+
+Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
+    : charts_(std::move(charts)) {
+    songs_.reserve(records.size());
+    folded_.reserve(records.size());
+    starts_.reserve(records.size() + 1);
+    std::map<std::string, uint32_t> singerCounts;
+    for (auto& r : records) {
+        Song s;
+        s.id = static_cast<uint32_t>(songs_.size() + 1);
+        s.title = CleanField(r.title);
+        if (s.title.empty()) s.title = CleanField(r.file.stem().string());
+        if (s.title.empty()) s.title = "无题";
+        s.singer = CleanField(r.singer);
+        s.genre = CleanField(r.genre);
+        s.year = r.year > 0 && r.year < 10000 ? r.year : 0;
+        s.file = std::move(r.file);
+        s.lyrics = std::move(r.lyrics);
+        s.fileName = s.file.filename().string();
+        s.token = MakeToken(s.id, s.file);
+        s.lyricsId = s.lyrics.empty() ? 0 : s.id;
+
+        Folded f;
+        f.start = static_cast<uint32_t>(text_.size());
+        text_ += FoldCase(s.title);
+        f.titleEnd = static_cast<uint32_t>(text_.size());
+        text_.push_back(kFieldSep);
+        text_ += FoldCase(s.singer);
+        text_.push_back(kRecordSep);
+        f.genre = FoldCase(s.genre);
+        f.scripts = ScriptsOf(s.title, s.singer);
+        starts_.push_back(f.start);
+
+        const auto index = static_cast<uint32_t>(songs_.size());
+        exact_.emplace(Key(s.title, s.singer), index);
+        foldedKeys_.emplace(FoldCase(Key(s.title, s.singer)), index);
+        titleOnly_.emplace(s.title, index);
+        if (!s.singer.empty()) ++singerCounts[s.singer];
+        songs_.push_back(std::move(s));
+        folded_.push_back(std::move(f));
+    }
+    starts_.push_back(static_cast<uint32_t>(text_.size()));
+
+    std::vector<std::pair<uint32_t, std::string>> singers;
+    for (auto& [name, count] : singerCounts) singers.emplace_back(count, name);
+    std::stable_sort(singers.begin(), singers.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < singers.size() && i < kTopSingers; ++i) {
+        topSingers_.push_back(singers[i].second);
+    }
+}
+
+const Song* Catalogue::Find(uint32_t id) const {
+    if (id == 0 || id > songs_.size()) return nullptr;
+    return &songs_[id - 1];
+}
+
+std::string_view Catalogue::FoldedTitle(size_t index) const {
+    return std::string_view(text_).substr(folded_[index].start,
+                                          folded_[index].titleEnd - folded_[index].start);
+}
+
+std::string_view Catalogue::FoldedSinger(size_t index) const {
+    const uint32_t from = folded_[index].titleEnd + 1;
+    return std::string_view(text_).substr(from, starts_[index + 1] - 1 - from);
+}
+
+size_t Catalogue::RecordAt(size_t offset) const {
+    return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
+                               starts_.begin()) -
+           1;
+}
+
+std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {
+    std::string cleaned = FoldCase(CleanField(keyword));
+    if (cleaned.empty() || limit == 0) return {};
+
+    // Ranks, best first: title and singer both named ("title - singer"), then exact title,
+    // title prefix, title anywhere, singer. Hits arrive in id order, so each rank keeps the
+    // first `limit` songs and the scan never sorts.
+    constexpr int kRanks = 6;
+    std::vector<uint32_t> ranked[kRanks];
+    std::vector<bool> taken;
+    auto add = [&](int rank, size_t index) {
+        if (ranked[rank].size() < limit) ranked[rank].push_back(static_cast<uint32_t>(index));
+    };
+
+    // Calls visit(index, inTitle) once per song whose folded text contains the needle.
+    const char* base = text_.data();
+    auto scan = [&](std::string_view needle, auto&& visit) {
+        size_t pos = 0;
+        while (pos < text_.size()) {
+            const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
+            if (hit == nullptr) return;
+            const size_t offset = static_cast<const char*>(hit) - base;
+            const size_t index = RecordAt(offset);
+            visit(index, offset + needle.size() <= folded_[index].titleEnd);
+            pos = starts_[index + 1];
+        }
+    };
+
+    // "title - singer", as the client fills the search box from a listed row; a singer
+    // shown as "Orvanta" stands for an empty one.
+    for (size_t dash = cleaned.find(" - "); dash != std::string::npos;
+         dash = cleaned.find(" - ", dash + 1)) {
+        const auto title = Trim(std::string_view(cleaned).substr(0, dash));
+        const auto singer = Trim(std::string_view(cleaned).substr(dash + 3));
+        if (title.empty()) continue;
+        scan(title, [&](size_t index, bool inTitle) {
+            if (!inTitle) return;
+            const auto songSinger = FoldedSinger(index);
+            const bool singerOk = songSinger.find(singer) != std::string_view::npos ||
+                                  (songSinger.empty() && singer == "orvanta");
+            if (!singerOk) return;
+            if (taken.empty()) taken.assign(songs_.size(), false);
+            if (taken[index]) return;
+            taken[index] = true;
+            add(FoldedTitle(index) == title ? 0 : 1, index);
+        });
+    }
+
+    scan(cleaned, [&](size_t index, bool inTitle) {
+        if (!taken.empty() && taken[index]) return;
+        if (!inTitle) return add(5, index);
+        const auto title = FoldedTitle(index);
+        add(title == cleaned ? 2 : title.substr(0, cleaned.size()) == cleaned ? 3 : 4, index);
+    });
+
+    std::vector<const Song*> out;
+    for (const auto& bucket : ranked) {
+        for (const uint32_t index : bucket) {
+            if (out.size() == limit) return out;
+            out.push_back(&songs_[index]);
+        }
+    }
+    return out;
+}
+
+bool Catalogue::Matches(const ChartLine& line, size_t index) const {
+    const Song& s = songs_[index];
+    const Folded& f = folded_[index];
+    if (!line.genres.empty() && !ContainsAny(f.genre, line.genres)) return false;
+    if (!line.singers.empty() && !ContainsAny(FoldedSinger(index), line.singers)) return false;
+    if (!line.titles.empty() && !ContainsAny(FoldedTitle(index), line.titles)) return false;
+    if (line.yearFrom != 0 || line.yearTo != 0) {
+        if (s.year == 0) return false;
+        if (line.yearFrom != 0 && s.year < line.yearFrom) return false;
+        if (line.yearTo != 0 && s.year > line.yearTo) return false;
+    }
+    if (line.hasScript && (f.scripts & BitOf(line.script)) == 0) return false;
+    return true;
+}
+
+std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
+    const auto found = charts_.find(listId);
+    const ChartRule rule = found != charts_.end() ? found->second : SampleRule(kFallbackSize);
+    // A stable order per chart, so the same list looks the same on every request and
+    // different lists show different songs first.
+    auto shuffleKey = [listId](size_t index) {
+        return Mix64((static_cast<uint64_t>(listId) << 32) ^ index);
+    };
+
+    std::vector<uint32_t> picked;
+    for (size_t i = 0; i < songs_.size(); ++i) {
+        if (rule.newest && songs_[i].year == 0) continue;
+        for (const auto& line : rule.lines) {
+            if (Matches(line, i)) {
+                picked.push_back(static_cast<uint32_t>(i));
+                break;
+            }
+        }
+    }
+    size_t limit = rule.limit;
+    if (themed != nullptr) *themed = !picked.empty();
+    if (picked.empty()) {
+        // A themed list the library has nothing for still answers with songs.
+        picked.resize(songs_.size());
+        for (size_t i = 0; i < picked.size(); ++i) picked[i] = static_cast<uint32_t>(i);
+        limit = std::min<size_t>(limit, kFallbackSize);
+    }
+    auto before = [&](uint32_t a, uint32_t b) {
+        if (rule.newest && songs_[a].year != songs_[b].year) return songs_[a].year > songs_[b].year;
+        return shuffleKey(a) < shuffleKey(b);
+    };
+    limit = std::min(limit, picked.size());
+    std::partial_sort(picked.begin(), picked.begin() + static_cast<ptrdiff_t>(limit), picked.end(),
+                      before);
+    std::vector<const Song*> out;
+    out.reserve(limit);
+    for (size_t i = 0; i < limit; ++i) out.push_back(&songs_[picked[i]]);
+    return out;
+}
+
+const Song* Catalogue::Locate(std::string_view query) const {
+    // Listed titles hold no "$", but a typed query might: try every "$$" as the split.
+    for (size_t p = query.find("$$"); p != std::string_view::npos; p = query.find("$$", p + 1)) {
+        const auto title = query.substr(0, p);
+        const auto singer = query.substr(p + 2);
+        if (auto it = exact_.find(Key(title, singer)); it != exact_.end()) {
+            return &songs_[it->second];
+        }
+        if (auto it = foldedKeys_.find(FoldCase(Key(title, singer))); it != foldedKeys_.end()) {
+            return &songs_[it->second];
+        }
+        if (singer.empty()) {
+            if (auto it = titleOnly_.find(std::string(title)); it != titleOnly_.end()) {
+                return &songs_[it->second];
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "charts.h"
+
+namespace catalogue {
+
+// What the index needs to know of one song; the file may be absent (index built from tags only).
+struct SongRecord {
+    std::string title;
+    std::string singer;
+    std::string genre;
+    int year = 0;
+    std::filesystem::path file;
+    std::filesystem::path lyrics;  // empty: the song has no lyrics
+};
+
+struct Song {
+    uint32_t id = 0;        // from 1, in record order
+    uint32_t lyricsId = 0;  // 0 without lyrics
+    std::string title;      // as listed: safe inside "<name>title$$singer</name>"
+    std::string singer;
+    std::string genre;
+    int year = 0;
+    std::filesystem::path file;
+    std::filesystem::path lyrics;
+    std::string fileName;  // the real file name, last component of `file`
+    std::string token;     // opaque stand-in for the file name in the encoded address
+};
+
+// An immutable index of the library; every query is safe to run from several threads at once.
+class Catalogue {
+  public:
+    explicit Catalogue(std::vector<SongRecord> records, ChartTable charts = BuiltinCharts());
+
+    size_t size() const { return songs_.size(); }
+    const Song* Find(uint32_t id) const;
+
+    // Songs whose title or singer contains the keyword, ignoring case; "title - singer" also
+    // finds that song. Best matches first: exact title, title prefix, title, singer.
+    std::vector<const Song*> Search(std::string_view keyword, size_t limit = 200) const;
+
+    // The songs of a chart; never empty while the library has songs. `themed` tells whether
+    // they are the chart's own matches rather than the stand-in sample.
+    std::vector<const Song*> Chart(uint32_t listId, bool* themed = nullptr) const;
+
+    // The song named by "title$$singer", or by "title$$" when the singer is unknown.
+    const Song* Locate(std::string_view query) const;
+
+    // Singers with the most songs first.
+    const std::vector<std::string>& TopSingers() const { return topSingers_; }
+
+  private:
+    struct Folded {
+        uint32_t start;     // of the title in text_
+        uint32_t titleEnd;  // the separator between title and singer
+        std::string genre;
+        uint8_t scripts;
+    };
+
+    bool Matches(const ChartLine& line, size_t index) const;
+    std::string_view FoldedTitle(size_t index) const;
+    std::string_view FoldedSinger(size_t index) const;
+    size_t RecordAt(size_t offset) const;
+
+    std::vector<Song> songs_;
+    std::vector<Folded> folded_;
+    std::vector<uint32_t> starts_;  // record starts in text_, plus the end
+    // Folded "title\x1Fsinger\x1E" of every song, searched as one block.
+    std::string text_;
+    std::unordered_map<std::string, uint32_t> exact_;       // "title\x1Fsinger" -> index
+    std::unordered_map<std::string, uint32_t> foldedKeys_;  // folded form of the same
+    std::unordered_map<std::string, uint32_t> titleOnly_;   // title -> first index
+    std::vector<std::string> topSingers_;
+    ChartTable charts_;
+};
+
+// Makes a tag value safe to list: no control bytes, no markers of the list format.
+std::string CleanField(std::string_view text);
+
+}  // namespace catalogue

@@ -1,0 +1,138 @@
+// tamboro-catalogue: the catalogue service for Tamboro, over a folder of the user's music.
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "catalogue.h"
+#include "charts.h"
+#include "scan.h"
+#include "service.h"
+#include "text.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tamboro-catalogue --library DIR [--listen HOST:PORT]\n"
+    "       tamboro-catalogue --tag FILE TITLE ARTIST GENRE YEAR\n"
+    "Serves the songs under DIR on HOST:PORT (default 127.0.0.1:8765; port 0 picks a free one).\n"
+    "--tag writes the tags of one audio file and exits.\n";
+
+bool SplitListen(const std::string& text, std::string& host, int& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    uint32_t p;
+    if (host.empty() || !catalogue::ParseDecimal(text.substr(colon + 1), p) || p > 65535) {
+        return false;
+    }
+    port = static_cast<int>(p);
+    return true;
+}
+
+int Tag(int argc, char** argv) {
+    uint32_t year = 0;
+    if (argc != 7 || (argv[6][0] != '\0' && !catalogue::ParseDecimal(argv[6], year))) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    if (!catalogue::WriteTags(argv[2], argv[3], argv[4], argv[5], year)) {
+        std::cerr << "tamboro-catalogue: cannot write the tags of " << argv[2] << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--tag") return Tag(argc, argv);
+
+    std::string library, listen = "127.0.0.1:8765";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--library" && i + 1 < argc) {
+            library = argv[++i];
+        } else if (arg == "--listen" && i + 1 < argc) {
+            listen = argv[++i];
+        } else {
+            std::cerr << kUsage;
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
+    std::string host;
+    int port = 0;
+    if (library.empty() || !SplitListen(listen, host, port)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(library, ec)) {
+        std::cerr << "tamboro-catalogue: " << library << " is not a folder\n";
+        return 1;
+    }
+
+    catalogue::ChartTable charts = catalogue::BuiltinCharts();
+    const auto chartsFile = std::filesystem::path(library) / "charts.tsv";
+    if (std::filesystem::is_regular_file(chartsFile, ec)) {
+        std::ifstream in(chartsFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        if (!catalogue::ParseChartTable(text.str(), charts, error)) {
+            std::cerr << "tamboro-catalogue: " << chartsFile.string() << ": " << error << "\n";
+            return 2;
+        }
+    }
+
+    auto index = std::make_shared<const catalogue::Catalogue>(catalogue::ScanLibrary(library),
+                                                              std::move(charts));
+
+    // Signals are taken by one waiting thread, which may safely stop the server.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    httplib::Server server;
+    server.set_payload_max_length(64 * 1024);
+    if (port == 0) {
+        port = server.bind_to_any_port(host.c_str());
+    } else if (!server.bind_to_port(host.c_str(), port)) {
+        port = -1;
+    }
+    if (port < 0) {
+        std::cerr << "tamboro-catalogue: cannot listen on " << listen << "\n";
+        return 1;
+    }
+    const bool v6 = host.find(':') != std::string::npos;
+    const std::string own = (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    catalogue::CatalogueService service(index, own);
+    catalogue::Mount(server, service);
+
+    std::thread stopper([&server, stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    std::cout << "tamboro-catalogue: " << index->size() << " songs from " << library
+              << "; listening on http://" << own << "/" << std::endl;
+    const bool ok = server.listen_after_bind();
+    if (!ok) {
+        std::cerr << "tamboro-catalogue: the server stopped with an error\n";
+        pthread_kill(stopper.native_handle(), SIGTERM);
+    }
+    stopper.join();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,312 @@
+#include "service.h"
+
+#include <httplib.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "text.h"
+
+namespace catalogue {
+namespace {
+
+constexpr std::string_view kLocationTail = "$$$$&listenreelect=0";
+constexpr size_t kMaxLyricsBytes = 1 << 20;
+constexpr size_t kHotKeywords = 10;
+constexpr size_t kHotEntries = 20;
+constexpr size_t kMaxKeywordBytes = 100;
+constexpr size_t kMaxDistinctKeywords = 10000;
+
+Reply Status(int status, std::string_view text) {
+    Reply r;
+    r.status = status;
+    r.body = std::string(text) + "\n";
+    return r;
+}
+
+// The value of `name` among "a=1&b=2" pairs; false when absent.
+bool Param(std::string_view query, std::string_view name, std::string_view& value) {
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const auto pair = query.substr(0, amp);
+        const size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+            value = pair.substr(eq + 1);
+            return true;
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
+std::string ListEntries(const std::vector<const Song*>& songs) {
+    std::string out;
+    for (const Song* s : songs) out += "<name>" + s->title + "$$" + s->singer + "</name>\r\n";
+    return out;
+}
+
+bool UsableHost(std::string_view host) {
+    if (host.empty() || host.size() > 255) return false;
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+}
+
+std::string ContentType(const std::filesystem::path& file) {
+    std::string ext = file.extension().string();
+    for (auto& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+    if (ext == ".mp3") return "audio/mpeg";
+    if (ext == ".wma") return "audio/x-ms-wma";
+    if (ext == ".wav") return "audio/wav";
+    if (ext == ".ogg") return "audio/ogg";
+    if (ext == ".flac") return "audio/flac";
+    if (ext == ".m4a") return "audio/mp4";
+    return "application/octet-stream";
+}
+
+// Lyrics files from Chinese sources are often GB18030; the client wants UTF-8.
+std::string ToUtf8(std::string text) {
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    if (IsValidUtf8(text)) return text;
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+        std::string out(text.size() * 2 + 16, '\0');
+        char* in = text.data();
+        size_t inLeft = text.size();
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        iconv_close(cd);
+        if (done != static_cast<size_t>(-1) && inLeft == 0) {
+            out.resize(out.size() - outLeft);
+            return out;
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = Utf8Length(text, i);
+        if (len == 0) {
+            out.push_back('?');
+            ++i;
+        } else {
+            out.append(text, i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CatalogueService::CatalogueService(std::shared_ptr<const Catalogue> catalogue,
+                                   std::string ownAddress)
+    : catalogue_(std::move(catalogue)), ownAddress_(std::move(ownAddress)) {}
+
+Reply CatalogueService::Handle(std::string_view method, std::string_view target,
+                               std::string_view host) {
+    if (target.size() > kMaxTargetBytes) return Status(414, "request target too long");
+    if (method != "GET" && method != "HEAD") return Status(405, "only GET is served");
+    if (target.empty() || target.front() != '/') return Status(400, "bad request target");
+
+    const size_t question = target.find('?');
+    const auto path = target.substr(0, question);
+    const auto query =
+        question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+
+    if (path == "/x") {
+        // The title is everything after "title=", '&' and '=' included, so it is cut out of
+        // the raw target by position rather than by a query parser.
+        const size_t titleAt = query.find("title=");
+        const auto head = query.substr(0, titleAt);
+        const auto rawTitle =
+            titleAt == std::string_view::npos ? std::string_view{} : query.substr(titleAt + 6);
+        std::string_view op;
+        if (!Param(head, "op", op)) return Status(400, "missing op");
+        if (op == "22") return ChartList(head);
+        if (titleAt == std::string_view::npos) return Status(400, "missing title");
+        if (op == "7") return SearchSongs(rawTitle);
+        if (op == "12") return SongLocation(rawTitle, host);
+        return Status(400, "unknown op");
+    }
+    if (path == "/mp3.htm") {
+        Reply r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = HotKeywordsPage();
+        return r;
+    }
+    if (path.rfind("/m/", 0) == 0) return Media(path.substr(3));
+    if (path.rfind("/bdlrc/", 0) == 0) return Lyrics(path.substr(7));
+    if (path == "/") {
+        return Status(200, "Tamboro catalogue: " + std::to_string(catalogue_->size()) + " songs");
+    }
+    return Status(404, "not found");
+}
+
+Reply CatalogueService::ChartList(std::string_view head) const {
+    std::string_view listId;
+    uint32_t id;
+    if (!Param(head, "listid", listId) || !ParseDecimal(listId, id)) {
+        return Status(400, "listid must be a decimal number");
+    }
+    Reply r;
+    r.body = ListEntries(catalogue_->Chart(id));
+    return r;
+}
+
+Reply CatalogueService::SearchSongs(std::string_view rawTitle) {
+    const std::string keyword = PercentDecode(rawTitle);
+    const auto songs = catalogue_->Search(keyword);
+    if (!songs.empty()) RecordKeyword(keyword);
+    Reply r;
+    r.body = ListEntries(songs);
+    return r;
+}
+
+Reply CatalogueService::SongLocation(std::string_view rawTitle, std::string_view host) const {
+    if (rawTitle.size() < kLocationTail.size() ||
+        rawTitle.substr(rawTitle.size() - kLocationTail.size()) != kLocationTail) {
+        return Status(400, "song query must end in $$$$&listenreelect=0");
+    }
+    const std::string query =
+        PercentDecode(rawTitle.substr(0, rawTitle.size() - kLocationTail.size()));
+    const Song* song = catalogue_->Locate(query);
+    Reply r;
+    if (song == nullptr || song->file.empty()) return r;  // no markers: song not found
+    const std::string address = UsableHost(host) ? std::string(host) : ownAddress_;
+    r.body = "<encode>http://" + address + "/m/" + std::to_string(song->id) + "/" + song->token +
+             "</encode>\r\n<decode>" + PercentEncodeSegment(song->fileName) +
+             "</decode>\r\n<lrcid>" + std::to_string(song->lyricsId) + "</lrcid>\r\n";
+    return r;
+}
+
+Reply CatalogueService::Media(std::string_view rest) const {
+    const size_t slash = rest.find('/');
+    uint32_t id;
+    if (slash == std::string_view::npos || !ParseDecimal(rest.substr(0, slash), id)) {
+        return Status(400, "media address must read /m/<id>/<name>");
+    }
+    const auto name = rest.substr(slash + 1);
+    if (name.empty() || name.find('/') != std::string_view::npos) {
+        return Status(400, "media address must read /m/<id>/<name>");
+    }
+    const Song* song = catalogue_->Find(id);
+    // The name only has to agree with the index; the file opened is the indexed one.
+    if (song == nullptr || song->file.empty() ||
+        (name != song->token && PercentDecode(name) != song->fileName)) {
+        return Status(404, "no such song");
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(song->file, ec)) return Status(404, "file is gone");
+    Reply r;
+    r.contentType = ContentType(song->file);
+    r.file = song->file;
+    return r;
+}
+
+Reply CatalogueService::Lyrics(std::string_view rest) const {
+    const size_t slash = rest.find('/');
+    uint32_t dir, id;
+    constexpr std::string_view ext = ".lrc";
+    if (slash == std::string_view::npos || !ParseDecimal(rest.substr(0, slash), dir)) {
+        return Status(400, "lyrics address must read /bdlrc/<id/100>/<id>.lrc");
+    }
+    auto file = rest.substr(slash + 1);
+    if (file.size() <= ext.size() || file.substr(file.size() - ext.size()) != ext ||
+        !ParseDecimal(file.substr(0, file.size() - ext.size()), id)) {
+        return Status(400, "lyrics address must read /bdlrc/<id/100>/<id>.lrc");
+    }
+    const Song* song = catalogue_->Find(id);
+    if (dir != id / 100 || song == nullptr || song->lyricsId != id) {
+        return Status(404, "no such lyrics");
+    }
+    std::ifstream in(song->lyrics, std::ios::binary);
+    if (!in) return Status(404, "lyrics file is gone");
+    std::string text(kMaxLyricsBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    Reply r;
+    r.body = ToUtf8(std::move(text));
+    return r;
+}
+
+void CatalogueService::RecordKeyword(std::string_view keyword) {
+    const std::string shown = CleanField(keyword);
+    if (shown.size() < 2 || shown.size() > kMaxKeywordBytes) return;
+    const std::string key = FoldCase(shown);
+    std::lock_guard lock(mutex_);
+    auto it = keywords_.find(key);
+    if (it == keywords_.end()) {
+        if (keywords_.size() >= kMaxDistinctKeywords) return;
+        it = keywords_.emplace(key, Count{shown, 0, 0}).first;
+    }
+    ++it->second.count;
+    it->second.last = ++sequence_;
+}
+
+std::string CatalogueService::HotKeywordsPage() const {
+    std::vector<const Count*> top;
+    std::vector<std::string> listed;
+    std::string page;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, count] : keywords_) top.push_back(&count);
+        const size_t n = std::min(top.size(), kHotKeywords);
+        std::partial_sort(top.begin(), top.begin() + static_cast<ptrdiff_t>(n), top.end(),
+                          [](const Count* a, const Count* b) {
+                              return a->count != b->count ? a->count > b->count : a->last > b->last;
+                          });
+        for (size_t i = 0; i < n; ++i) {
+            page += "<name>" + top[i]->shown + "</name><data>\r\n";
+            listed.push_back(FoldCase(top[i]->shown));
+        }
+    }
+    for (const auto& singer : catalogue_->TopSingers()) {
+        if (listed.size() >= kHotEntries) break;
+        auto folded = FoldCase(singer);
+        if (std::find(listed.begin(), listed.end(), folded) != listed.end()) continue;
+        page += "<name>" + singer + "</name><data>\r\n";
+        listed.push_back(std::move(folded));
+    }
+    return page;
+}
+
+void Mount(httplib::Server& server, CatalogueService& service) {
+    server.set_pre_routing_handler([&service](const httplib::Request& req, httplib::Response& res) {
+        Reply reply = service.Handle(req.method, req.target, req.get_header_value("Host"));
+        res.status = reply.status;
+        if (reply.file.empty()) {
+            res.set_content(reply.body, reply.contentType.c_str());
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(reply.file, ec);
+        if (!*in || ec) {
+            res.status = 404;
+            res.set_content("file is gone\n", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Leave the status unset so httplib answers 206 for a range request.
+        res.status = -1;
+        res.set_content_provider(
+            static_cast<size_t>(size), reply.contentType.c_str(),
+            [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                char buffer[64 * 1024];
+                in->clear();
+                in->seekg(static_cast<std::streamoff>(offset));
+                in->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+                const auto got = in->gcount();
+                // A file that shrank after indexing ends the response early.
+                if (got <= 0) return false;
+                return sink.write(buffer, static_cast<size_t>(got));
+            });
+        return httplib::Server::HandlerResponse::Handled;
+    });
+}
+
+}  // namespace catalogue

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "catalogue.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace catalogue {
+
+constexpr size_t kMaxTargetBytes = 8192;
+
+struct Reply {
+    int status = 200;
+    std::string contentType = "text/plain; charset=utf-8";
+    std::string body;
+    std::filesystem::path file;  // when set, the content is this file, served with byte ranges
+};
+
+// Answers the client's requests from the index. Files are reached only through a song id of
+// the index; nothing of the request target is ever used as a path.
+class CatalogueService {
+  public:
+    // `ownAddress` (host:port) goes into media addresses when a request names no usable Host.
+    CatalogueService(std::shared_ptr<const Catalogue> catalogue, std::string ownAddress);
+
+    // `target` is the request target exactly as it arrived, escapes and all.
+    Reply Handle(std::string_view method, std::string_view target, std::string_view host);
+
+    // "<name>keyword</name><data>" entries: the most searched keywords, then the singers with
+    // the most songs.
+    std::string HotKeywordsPage() const;
+
+  private:
+    Reply ChartList(std::string_view head) const;
+    Reply SearchSongs(std::string_view rawTitle);
+    Reply SongLocation(std::string_view rawTitle, std::string_view host) const;
+    Reply Media(std::string_view rest) const;
+    Reply Lyrics(std::string_view rest) const;
+    void RecordKeyword(std::string_view keyword);
+
+    struct Count {
+        std::string shown;
+        uint64_t count = 0;
+        uint64_t last = 0;
+    };
+
+    std::shared_ptr<const Catalogue> catalogue_;
+    std::string ownAddress_;
+    mutable std::mutex mutex_;  // guards the counts below, written by concurrent searches
+    std::unordered_map<std::string, Count> keywords_;
+    uint64_t sequence_ = 0;
+};
+
+// Routes every request of `server` through the service (before httplib's own routing, which
+// would see a decoded path).
+void Mount(httplib::Server& server, CatalogueService& service);
+
+}  // namespace catalogue

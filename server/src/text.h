@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace catalogue {
+
+// Lower-cases ASCII, Latin-1, Latin Extended-A, basic Greek and Cyrillic and full-width Latin
+// letters in UTF-8 text; every other byte sequence (invalid UTF-8 included) is copied unchanged.
+std::string FoldCase(std::string_view text);
+
+// Decodes %XX escapes; a '%' not followed by two hex digits stays as it is, because the client
+// sends a literal '%' unescaped. '+' is kept: the client never turns a space into '+'.
+std::string PercentDecode(std::string_view text);
+
+// Escapes every byte outside A-Z a-z 0-9 - . _ ~ so the result is one valid path segment.
+std::string PercentEncodeSegment(std::string_view text);
+
+bool IsValidUtf8(std::string_view text);
+
+// Length of the UTF-8 sequence starting at text[i], 0 when it is not valid there.
+size_t Utf8Length(std::string_view text, size_t i);
+
+// True when the text holds a character of the given script.
+bool HasHan(std::string_view text);
+bool HasKana(std::string_view text);
+bool HasHangul(std::string_view text);
+bool HasLatinLetter(std::string_view text);
+
+std::string_view Trim(std::string_view text);
+
+// A plain non-negative decimal number without sign or leading '+', at most 9 digits.
+bool ParseDecimal(std::string_view text, uint32_t& value);
+
+uint64_t Mix64(uint64_t x);
+uint64_t HashBytes(std::string_view bytes);
+
+}  // namespace catalogue

@@ -1,0 +1,618 @@
+// The catalogue service, run for real on 127.0.0.1 over a small library generated here: WAV files
+// tagged with TagLib, .lrc lyrics beside some, and a secret file the service must never hand out.
+#include <httplib.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue.h"
+#include "charts.h"
+#include "scan.h"
+#include "service.h"
+#include "support/audio_files.h"
+
+namespace fs = std::filesystem;
+using catalogue::Catalogue;
+using catalogue::CatalogueService;
+
+namespace {
+
+const std::string kSecret = "TOP-SECRET-CONTENT";
+const char* kLocationTail = "$$$$&listenreelect=0";
+
+// The client's wire form of an address: space, control bytes, bytes >= 0x80 and "#<>\^`{|}
+// are percent-encoded; everything else, & = $ % ? included, goes as it is.
+std::string Wire(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F ||
+            std::string_view("\"#<>\\^`{|}").find(ch) != std::string::npos) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return s;
+}
+
+// The client's reading of a marked value: markers in any case, first occurrence only.
+std::string TextBetween(const std::string& text, const std::string& start, const std::string& end) {
+    const std::string folded = Lower(text);
+    const size_t p = folded.find(Lower(start));
+    if (p == std::string::npos) return {};
+    const size_t from = p + start.size();
+    const size_t q = folded.find(Lower(end), from);
+    if (q == std::string::npos) return {};
+    return text.substr(from, q - from);
+}
+
+using Entry = std::pair<std::string, std::string>;  // title, singer
+
+// Cuts a list response the way the client does: at "<name>", entry up to "</name>", "$$" fields.
+std::vector<Entry> Entries(const std::string& body) {
+    std::vector<Entry> out;
+    size_t at = body.find("<name>");
+    while (at != std::string::npos) {
+        const size_t next = body.find("<name>", at + 6);
+        std::string piece = body.substr(at + 6, next == std::string::npos ? next : next - at - 6);
+        piece = piece.substr(0, piece.find("</name>"));
+        const size_t sep = piece.find("$$");
+        out.emplace_back(piece.substr(0, sep),
+                         sep == std::string::npos ? "" : piece.substr(sep + 2));
+        at = next;
+    }
+    return out;
+}
+
+std::vector<std::string> Titles(const std::vector<Entry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.first);
+    return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Got {
+    int status = -1;
+    std::string body;
+};
+
+Got Fetch(int port, const std::string& target, const httplib::Headers& headers = {}) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_url_encode(false);  // send the target exactly as built
+    client.set_connection_timeout(5);
+    client.set_read_timeout(20);
+    auto res = client.Get(target, headers);
+    if (!res) return {};
+    return {res->status, res->body};
+}
+
+// The service on a free loopback port with its own copy of the index and keyword counts.
+class LiveServer {
+  public:
+    explicit LiveServer(const fs::path& library)
+        : index_(std::make_shared<Catalogue>(catalogue::ScanLibrary(library))) {
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        service_ = std::make_unique<CatalogueService>(index_, "127.0.0.1:" + std::to_string(port_));
+        catalogue::Mount(server_, *service_);
+        // The socket already listens, so requests made before the loop runs simply queue.
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~LiveServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    Got get(const std::string& target, const httplib::Headers& headers = {}) const {
+        return Fetch(port_, target, headers);
+    }
+    std::vector<Entry> search(const std::string& typed) const {
+        return Entries(get("/x?op=7&mode=1&count=1&title=" + Wire(typed)).body);
+    }
+
+  private:
+    std::shared_ptr<Catalogue> index_;
+    httplib::Server server_;
+    std::unique_ptr<CatalogueService> service_;
+    std::thread thread_;
+    int port_ = -1;
+};
+
+struct FixtureSong {
+    const char* file;
+    const char* title;  // nullptr: no tags at all
+    const char* singer;
+    const char* genre;
+    unsigned year;
+    const char* lyrics;  // nullptr: none
+};
+
+const FixtureSong kSongs[] = {
+    {"river.wav", "Lan Yue", "Mo Qi", "Rock", 1995, "[00:01.00]Blue moon over the river\n"},
+    {"星光 小路.wav", "星光 小路", "林雨", "Folk", 2022, "[00:00.50]星光照在小路上\n"},
+    {"sub/amp.wav", "Rain & Sun", "", "Dance", 2010, nullptr},
+    {"sub/deep/untitled tune.wav", nullptr, nullptr, nullptr, 0, nullptr},
+    {"Ölberg.wav", "Ölberg Nacht", "Ünal Kaya", "Classical", 0, nullptr},
+};
+
+}  // namespace
+
+class TestCatalogueServer : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dir_;
+    fs::path library_;
+    std::unique_ptr<LiveServer> server_;
+
+    fs::path songFile(const char* name) const { return library_ / fs::path(name); }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        library_ = fs::path(dir_.path().toStdString()) / "library";
+        double tone = 300;
+        for (const auto& s : kSongs) {
+            const auto file = songFile(s.file);
+            fs::create_directories(file.parent_path());
+            WriteFile(file.string(), MakeSineWav(0.2, tone += 70));
+            if (s.title != nullptr) {
+                QVERIFY(catalogue::WriteTags(file, s.title, s.singer, s.genre, s.year));
+            }
+            if (s.lyrics != nullptr) {
+                WriteFile(fs::path(file).replace_extension(".lrc").string(), s.lyrics);
+            }
+        }
+        WriteFile((library_ / "secret.txt").string(), kSecret);
+        WriteFile((library_ / "notes.lrc").string(), kSecret);
+        WriteFile((fs::path(dir_.path().toStdString()) / "outside.txt").string(), kSecret);
+        server_ = std::make_unique<LiveServer>(library_);
+    }
+
+    void cleanupTestCase() { server_.reset(); }
+
+    // Every list id the client asks for answers with songs of the library.
+    void everyListIdAnswers_data() {
+        QTest::addColumn<int>("listId");
+        for (int id : {5, 6, 7, 8, 112, 103, 100, 106, 102, 107, 17, 2, 1, 3, 4, 113, 110}) {
+            QTest::addRow("chart %d", id) << id;
+        }
+        for (int id = 200; id <= 210; ++id) QTest::addRow("start %d", id) << id;
+        for (int id = 100; id <= 103; ++id) QTest::addRow("start %d", id) << id;
+    }
+    void everyListIdAnswers() {
+        QFETCH(int, listId);
+        const Got got = server_->get("/x?op=22&listid=" + std::to_string(listId));
+        QCOMPARE(got.status, 200);
+        const auto entries = Entries(got.body);
+        QVERIFY(!entries.empty());
+        std::set<std::string> known;
+        for (const auto& s : kSongs) known.insert(s.title ? s.title : "untitled tune");
+        for (const auto& [title, singer] : entries) QVERIFY2(known.count(title), title.c_str());
+        // The same list twice is the same list.
+        QCOMPARE(server_->get("/x?op=22&listid=" + std::to_string(listId)).body, got.body);
+    }
+
+    // Themed charts pick songs by genre, year and script; "newest" orders by year.
+    void themedCharts_data() {
+        QTest::addColumn<int>("listId");
+        QTest::addColumn<bool>("ordered");
+        QTest::addColumn<std::vector<std::string>>("expected");
+        using V = std::vector<std::string>;
+        QTest::newRow("rock") << 110 << false << V{"Lan Yue"};
+        QTest::newRow("before 2000") << 102 << false << V{"Lan Yue"};
+        QTest::newRow("dance") << 4 << false << V{"Rain & Sun"};
+        QTest::newRow("campus folk") << 106 << false << V{"星光 小路"};
+        QTest::newRow("chinese") << 1 << false << V{"星光 小路"};
+        QTest::newRow("soft: classical") << 5 << false << V{"Ölberg Nacht"};
+        QTest::newRow("western: latin script")
+            << 112 << false << V{"Lan Yue", "Rain & Sun", "untitled tune", "Ölberg Nacht"};
+        QTest::newRow("newest first") << 2 << true << V{"星光 小路", "Rain & Sun", "Lan Yue"};
+    }
+    void themedCharts() {
+        QFETCH(int, listId);
+        QFETCH(bool, ordered);
+        QFETCH(std::vector<std::string>, expected);
+        auto titles =
+            Titles(Entries(server_->get("/x?op=22&listid=" + std::to_string(listId)).body));
+        if (!ordered) {
+            std::sort(titles.begin(), titles.end());
+            std::sort(expected.begin(), expected.end());
+        }
+        QCOMPARE(titles, expected);
+    }
+
+    // A theme the library has nothing for falls back to a sample of the whole library.
+    void emptyThemeFallsBack() {
+        Catalogue index(catalogue::ScanLibrary(library_));
+        bool themed = true;
+        const auto songs = index.Chart(113, &themed);  // no kana, hangul or J/K-pop here
+        QVERIFY(!themed);
+        QCOMPARE(songs.size(), std::size(kSongs));
+    }
+
+    void chartTableOverridesAndFaults() {
+        catalogue::ChartTable table = catalogue::BuiltinCharts();
+        std::string error;
+        QVERIFY(
+            catalogue::ParseChartTable("# mine\n110\tgenre:folk\n110\tyears:2009-2011\r\n"
+                                       "900\tsinger:mo qi\n",
+                                       table, error));
+        Catalogue index(catalogue::ScanLibrary(library_), table);
+        auto titles = [&](uint32_t id) {
+            std::vector<std::string> out;
+            for (const auto* s : index.Chart(id)) out.push_back(s->title);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        // The file's lines replace the built-in rule of that id and add up among themselves.
+        QCOMPARE(titles(110), (std::vector<std::string>{"Rain & Sun", "星光 小路"}));
+        QCOMPARE(titles(900), (std::vector<std::string>{"Lan Yue"}));
+        QCOMPARE(titles(102), (std::vector<std::string>{"Lan Yue"}));  // untouched
+
+        const std::vector<std::pair<std::string, std::string>> faults = {
+            {"x\tall", "chart id"},           {"5", "at least one rule"},
+            {"5\tgenre:", "empty list"},      {"5\tyears:abc", "years"},
+            {"5\tscript:elvish", "script"},   {"5\tlimit:0", "limit"},
+            {"5\tcolour:red", "unknown rule"}};
+        for (const auto& [line, why] : faults) {
+            catalogue::ChartTable t;
+            std::string err;
+            QVERIFY2(!catalogue::ParseChartTable("# head\n1\tall\n" + line + "\n", t, err),
+                     line.c_str());
+            QVERIFY2(err.rfind("line 3: ", 0) == 0 && err.find(why) != std::string::npos,
+                     err.c_str());
+        }
+    }
+
+    // Keywords arrive as the client sends them: unescaped & and =, percent-encoded bytes.
+    void search_data() {
+        QTest::addColumn<std::string>("typed");
+        QTest::addColumn<std::vector<std::string>>("expected");
+        using V = std::vector<std::string>;
+        QTest::newRow("title, other case") << std::string("lan yue") << V{"Lan Yue"};
+        QTest::newRow("singer") << std::string("MO QI") << V{"Lan Yue"};
+        QTest::newRow("title - singer") << std::string("Lan Yue - Mo Qi") << V{"Lan Yue"};
+        QTest::newRow("ampersand") << std::string("Rain & Sun") << V{"Rain & Sun"};
+        QTest::newRow("empty singer shown as Orvanta")
+            << std::string("Rain & Sun - Orvanta") << V{"Rain & Sun"};
+        QTest::newRow("chinese title") << std::string("星光") << V{"星光 小路"};
+        QTest::newRow("chinese singer") << std::string("林雨") << V{"星光 小路"};
+        QTest::newRow("chinese title - singer")
+            << std::string("星光 小路 - 林雨") << V{"星光 小路"};
+        QTest::newRow("latin accents fold") << std::string("ölberg") << V{"Ölberg Nacht"};
+        QTest::newRow("accented singer") << std::string("ÜNAL") << V{"Ölberg Nacht"};
+        QTest::newRow("title from file name") << std::string("untitled") << V{"untitled tune"};
+        QTest::newRow("query-like text") << std::string("a=b&op=22&listid=1") << V{};
+        QTest::newRow("literal percent") << std::string("100%") << V{};
+        QTest::newRow("nothing") << std::string("zzz") << V{};
+        QTest::newRow("title prefix ranks before a match inside")
+            << std::string("un") << V{"untitled tune", "Rain & Sun"};
+    }
+    void search() {
+        QFETCH(std::string, typed);
+        QFETCH(std::vector<std::string>, expected);
+        QCOMPARE(Titles(server_->search(typed)), expected);
+    }
+
+    // The song location of a listed row leads to the file's bytes and its lyrics.
+    void songLocation_data() {
+        QTest::addColumn<std::string>("query");
+        QTest::addColumn<std::string>("file");
+        QTest::newRow("title$$singer") << std::string("Lan Yue$$Mo Qi") << std::string("river.wav");
+        QTest::newRow("other case") << std::string("lan yue$$MO QI") << std::string("river.wav");
+        QTest::newRow("chinese, space in file name")
+            << std::string("星光 小路$$林雨") << std::string("星光 小路.wav");
+        QTest::newRow("unknown singer, ampersand")
+            << std::string("Rain & Sun$$") << std::string("sub/amp.wav");
+        QTest::newRow("title from file name")
+            << std::string("untitled tune$$") << std::string("sub/deep/untitled tune.wav");
+    }
+    void songLocation() {
+        QFETCH(std::string, query);
+        QFETCH(std::string, file);
+        const Got got =
+            server_->get(Wire("/x?op=12&count=1&mtype=2&title=" + query + kLocationTail));
+        QCOMPARE(got.status, 200);
+        const std::string encoded = TextBetween(got.body, "<encode>", "</encode>");
+        const std::string decoded = TextBetween(got.body, "<decode>", "</decode>");
+        const std::string lyricsId = TextBetween(got.body, "<lrcid>", "</lrcid>");
+        const fs::path path = songFile(file.c_str());
+        QVERIFY2(encoded.rfind(server_->origin() + "/m/", 0) == 0, got.body.c_str());
+        const std::string token = encoded.substr(encoded.rfind('/') + 1);
+        QVERIFY(!token.empty());
+        QVERIFY(token != path.filename().string() && token != decoded);
+
+        // The client replaces the first occurrence of the last segment.
+        std::string real = encoded;
+        real.replace(real.find(token), token.size(), decoded);
+        QVERIFY(real.rfind(server_->origin() + "/m/", 0) == 0);
+        const std::string target = real.substr(server_->origin().size());
+        const std::string bytes = ReadFile(path);
+        QCOMPARE(server_->get(target).body, bytes);
+        const Got part = server_->get(target, {httplib::make_range_header({{100, 299}})});
+        QCOMPARE(part.status, 206);
+        QCOMPARE(part.body, bytes.substr(100, 200));
+        // The token form names the same file.
+        QCOMPARE(server_->get(encoded.substr(server_->origin().size())).body, bytes);
+
+        const fs::path lrc = fs::path(path).replace_extension(".lrc");
+        if (!fs::exists(lrc)) {
+            QCOMPARE(lyricsId, std::string("0"));
+            return;
+        }
+        const int id = std::stoi(lyricsId);
+        QVERIFY(id > 0);
+        const Got lyrics =
+            server_->get("/bdlrc/" + std::to_string(id / 100) + "/" + lyricsId + ".lrc");
+        QCOMPARE(lyrics.status, 200);
+        QCOMPARE(lyrics.body, ReadFile(lrc));
+    }
+
+    void requestsWithoutAnswer_data() {
+        QTest::addColumn<std::string>("target");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown song")
+            << Wire("/x?op=12&count=1&mtype=2&title=Nope$$Nobody" + std::string(kLocationTail))
+            << 200;
+        QTest::newRow("singer of another song")
+            << Wire("/x?op=12&count=1&mtype=2&title=Lan Yue$$林雨" + std::string(kLocationTail))
+            << 200;
+        QTest::newRow("location without its tail")
+            << Wire("/x?op=12&count=1&mtype=2&title=Lan Yue$$Mo Qi") << 400;
+        QTest::newRow("list id not a number") << std::string("/x?op=22&listid=1e3") << 400;
+        QTest::newRow("negative list id") << std::string("/x?op=22&listid=-1") << 400;
+        QTest::newRow("unknown op") << std::string("/x?op=99&title=x") << 400;
+        QTest::newRow("no op") << std::string("/x?title=x") << 400;
+        QTest::newRow("search without title") << std::string("/x?op=7&mode=1") << 400;
+        QTest::newRow("unknown path") << std::string("/y?op=22&listid=1") << 404;
+    }
+    void requestsWithoutAnswer() {
+        QFETCH(std::string, target);
+        QFETCH(int, status);
+        const Got got = server_->get(target);
+        QCOMPARE(got.status, status);
+        QVERIFY(got.body.find("<encode>") == std::string::npos);
+        QVERIFY(got.body.find("<name>") == std::string::npos);
+    }
+
+    // Media and lyrics come from the index by id; no part of the address reaches a path.
+    void escapesAreRefused_data() {
+        QTest::addColumn<std::string>("target");
+        for (const char* t : {"/m/1/../../outside.txt",
+                              "/m/1/..%2F..%2Foutside.txt",
+                              "/m/1/%2e%2e%2fsecret.txt",
+                              "/m/1/%2E%2E/secret.txt",
+                              "/m/1/%2Fetc%2Fpasswd",
+                              "/m/1//etc/passwd",
+                              "/m/../secret.txt",
+                              "/m/1/secret.txt",
+                              "/m/1/river.wav/",
+                              "/m/1/",
+                              "/m/1",
+                              "/m/0/river.wav",
+                              "/m/99/river.wav",
+                              "/m/-1/river.wav",
+                              "/m/%31/river.wav",
+                              "/m/1/~nottoken.wav",
+                              "/m/1/RIVER.WAV",
+                              "/m/2/river.wav",
+                              "/bdlrc/0/../secret.txt",
+                              "/bdlrc/0/..%2F..%2Fnotes.lrc",
+                              "/bdlrc/%2e%2e/1.lrc",
+                              "/bdlrc/0/notes.lrc",
+                              "/bdlrc/1/1.lrc",
+                              "/bdlrc/0/3.lrc",
+                              "/bdlrc/0/99.lrc",
+                              "/bdlrc/0/1.lrc/",
+                              "/bdlrc/0//etc/passwd",
+                              "/bdlrc/0/01.lrc.txt",
+                              "/secret.txt",
+                              "/x/../secret.txt",
+                              "/%2e%2e/outside.txt",
+                              "/etc/passwd",
+                              "http://127.0.0.1/../secret.txt",
+                              "*"}) {
+            QTest::newRow(t) << std::string(t);
+        }
+    }
+    void escapesAreRefused() {
+        QFETCH(std::string, target);
+        const Got got = server_->get(target);
+        QVERIFY2(got.status == 400 || got.status == 404, std::to_string(got.status).c_str());
+        QVERIFY(got.body.find(kSecret) == std::string::npos);
+        QVERIFY(got.body.find("RIFF") == std::string::npos);
+        QVERIFY(got.body.find("[00:") == std::string::npos);
+    }
+
+    void oversizedTargetsAreRefused() {
+        const std::string longTitle(9000, 'a');
+        const Got got = server_->get("/x?op=7&mode=1&count=1&title=" + longTitle);
+        QVERIFY2(got.status == 414 || got.status == 400, std::to_string(got.status).c_str());
+        QVERIFY(got.body.find("<name>") == std::string::npos);
+        // The service's own bound, for any front end that lets more through.
+        CatalogueService service(std::make_shared<Catalogue>(catalogue::ScanLibrary(library_)),
+                                 "127.0.0.1:1");
+        std::string target = "/x?op=7&mode=1&count=1&title=lan";
+        target.resize(catalogue::kMaxTargetBytes + 1, ' ');
+        QCOMPARE(service.Handle("GET", target, "").status, 414);
+        target.resize(catalogue::kMaxTargetBytes);
+        QCOMPARE(service.Handle("GET", target, "").status, 200);
+        QCOMPARE(server_->get("/x?op=7&mode=1&count=1&title=" + std::string(4000, 'a')).status,
+                 200);
+    }
+
+    // The hot page lists the most searched keywords first, then the singers with most songs.
+    void hotKeywords() {
+        LiveServer fresh(library_);
+        const std::vector<std::pair<std::string, int>> searches = {
+            {"Rain", 1}, {"星光", 2}, {"lan", 3}, {"zzz", 5}, {"LAN", 1}};
+        for (const auto& [keyword, times] : searches) {
+            for (int i = 0; i < times; ++i) fresh.search(keyword);
+        }
+        const Got page = fresh.get("/mp3.htm");
+        QCOMPARE(page.status, 200);
+        // The client reads every piece before the last "<data>" between "<name>" and "</name>".
+        std::vector<std::string> items;
+        size_t from = 0;
+        for (size_t at; (at = page.body.find("<data>", from)) != std::string::npos; from = at + 6) {
+            items.push_back(TextBetween(page.body.substr(from, at - from), "<name>", "</name>"));
+        }
+        QVERIFY2(items.size() >= 5, page.body.c_str());
+        QCOMPARE(items[0], std::string("lan"));  // counted together with "LAN"
+        QCOMPARE(items[1], std::string("星光"));
+        QCOMPARE(items[2], std::string("Rain"));
+        // Then singers; none repeated, never a keyword that found nothing.
+        const std::set<std::string> singers(items.begin() + 3, items.end());
+        QCOMPARE(singers, (std::set<std::string>{"Mo Qi", "林雨", "Ünal Kaya"}));
+        QVERIFY(std::find(items.begin(), items.end(), "zzz") == items.end());
+    }
+
+    // Several clients at once fetch ranges of a song and search; every answer is right.
+    void concurrentClients() {
+        const Got location = server_->get(
+            Wire("/x?op=12&count=1&mtype=2&title=Lan Yue$$Mo Qi" + std::string(kLocationTail)));
+        const std::string encoded = TextBetween(location.body, "<encode>", "</encode>");
+        const std::string token = encoded.substr(encoded.rfind('/') + 1);
+        const std::string target = encoded.substr(server_->origin().size());
+        const std::string bytes = ReadFile(songFile("river.wav"));
+        QVERIFY(!token.empty() && bytes.size() > 20000);
+
+        std::atomic<int> failures{0}, done{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 15; ++i) {
+                    const size_t from = static_cast<size_t>((t * 997 + i * 1311) % 20000);
+                    const Got part =
+                        server_->get(target, {httplib::make_range_header({{from, from + 999}})});
+                    if (part.status != 206 || part.body != bytes.substr(from, 1000)) ++failures;
+                    if (Titles(server_->search(i % 2 ? "mo qi" : "星光")).size() != 1) ++failures;
+                    ++done;
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(done.load(), 8 * 15);
+    }
+
+    // The executable: picks a free port, answers, and ends cleanly on SIGTERM.
+    void executableServesAndStops() {
+        QProcess process;
+        process.start(CATALOGUE_BINARY, {"--library", QString::fromStdString(library_.string()),
+                                         "--listen", "127.0.0.1:0"});
+        QVERIFY(process.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(20000)) out += process.readAll();
+        const QByteArray marker = "listening on http://127.0.0.1:";
+        const auto at = out.indexOf(marker);
+        QVERIFY2(at >= 0, out.constData());
+        const int port = out.mid(at + marker.size()).split('/').first().toInt();
+        QVERIFY(out.contains("5 songs"));
+        QVERIFY(!Entries(Fetch(port, "/x?op=22&listid=205").body).empty());
+        process.terminate();
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    void executableRejectsFaultyChartsFile() {
+        QTemporaryDir other;
+        WriteFile(other.filePath("charts.tsv").toStdString(), "110\tgenre:rock\n110\tgenre\n");
+        QProcess process;
+        process.start(CATALOGUE_BINARY, {"--library", other.path(), "--listen", "127.0.0.1:0"});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("charts.tsv: line 2"));
+    }
+
+    void executableWritesTags() {
+        QTemporaryDir other;
+        const std::string file = other.filePath("t.wav").toStdString();
+        WriteFile(file, MakeSineWav(0.1));
+        QProcess process;
+        process.start(CATALOGUE_BINARY, {"--tag", QString::fromStdString(file), "晨雾", "Aru & 陈",
+                                         "New Age", "1999"});
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+        const auto records = catalogue::ScanLibrary(other.path().toStdString());
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].title, std::string("晨雾"));
+        QCOMPARE(records[0].singer, std::string("Aru & 陈"));
+        QCOMPARE(records[0].genre, std::string("New Age"));
+        QCOMPARE(records[0].year, 1999);
+    }
+
+    // The demo library covers every chart theme with its own songs, and a second run is a no-op.
+    void demoLibrary() {
+        if (QStandardPaths::findExecutable("sox").isEmpty()) QSKIP("sox is not installed");
+        QTemporaryDir other;
+        const QString demo = other.filePath("demo");
+        auto run = [&] {
+            QProcess process;
+            process.start("bash", {DEMO_SCRIPT, demo, CATALOGUE_BINARY});
+            if (!process.waitForFinished(240000)) return -1;
+            return process.exitCode();
+        };
+        QCOMPARE(run(), 0);
+        const auto records = catalogue::ScanLibrary(demo.toStdString());
+        QVERIFY(records.size() >= 18 && records.size() <= 24);
+        std::set<std::string> kinds;
+        int lyrics = 0;
+        bool emptySinger = false;
+        for (const auto& r : records) {
+            kinds.insert(r.file.extension().string());
+            lyrics += r.lyrics.empty() ? 0 : 1;
+            emptySinger |= r.singer.empty();
+            QVERIFY(!r.title.empty());
+        }
+        QCOMPARE(kinds, (std::set<std::string>{".flac", ".mp3", ".ogg", ".wav"}));
+        QVERIFY(lyrics >= 5);
+        QVERIFY(emptySinger);
+
+        Catalogue index(records);
+        for (uint32_t id : {5, 6, 7, 8, 112, 103, 100, 106, 102, 107, 2, 1, 4, 113, 110}) {
+            bool themed = false;
+            index.Chart(id, &themed);
+            QVERIFY2(themed, std::to_string(id).c_str());
+        }
+
+        const auto marker = fs::path(demo.toStdString()) / ".tamboro-demo-library";
+        const auto stamp = fs::last_write_time(records.front().file);
+        QVERIFY(fs::exists(marker));
+        QCOMPARE(run(), 0);
+        QCOMPARE(fs::last_write_time(records.front().file), stamp);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueServer)
+#include "test_catalogue_server.moc"
