@@ -5,6 +5,7 @@
 // window() and drive it as a user would; OnMainWindowCreated is theirs to call.
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -29,10 +30,17 @@ struct AppHarness {
             [this] { return trayAvailable; }, [this] { ++quits; }});
     }
 
+    static bool UseForSettings(const QTemporaryDir& dir) {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        return true;
+    }
+
     MainWindow& window() { return app->window; }
     AppState& state() { return app->state; }
 
     QTemporaryDir configDir;
+    // QSettings reads XDG_CONFIG_HOME once a process; every harness points it at its own folder.
+    bool settingsInConfigDir = UseForSettings(configDir);
     HttpFixture fixture;
     FakePlayer player;
     CurlHttpClient http;

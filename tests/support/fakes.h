@@ -60,7 +60,10 @@ class FakeUrlOpener : public UrlOpener {
 class SeededRandom : public RandomSource {
   public:
     explicit SeededRandom(unsigned seed = 1) : engine_(seed) {}
-    void SeedFromClock() override { ++seeds; }
+    void SeedFromClock() override {
+        ++seeds;
+        if (onSeed) onSeed();
+    }
     int Draw(int lo, int hi) override {
         const int value = std::uniform_int_distribution<int>(lo, hi)(engine_);
         draws.push_back(value);
@@ -68,6 +71,8 @@ class SeededRandom : public RandomSource {
     }
     int seeds = 0;
     std::vector<int> draws;
+    // Runs at every seeding, for tests that check what has happened before a draw.
+    std::function<void()> onSeed;
 
   private:
     std::mt19937 engine_;
@@ -77,6 +82,7 @@ class FakeMixer : public Mixer {
   public:
     bool OpenMixer(int selector) override {
         calls.push_back("open " + std::to_string(selector));
+        if (onOpen) onOpen();
         return available;
     }
     void SetMixerVolume(long long left, long long right) override {
@@ -88,6 +94,8 @@ class FakeMixer : public Mixer {
     }
     bool available = true;
     std::vector<std::string> calls;
+    // Runs at every OpenMixer, for tests that check what has happened before it.
+    std::function<void()> onOpen;
 };
 
 // A player whose state the test sets; every change raises PlayStateChange like the real one.
@@ -135,10 +143,17 @@ class FakeTransferEngine : public TransferEngine {
     void StopTask(std::string&, int mode) override { stops.push_back(mode); }
     int64_t GetBytesReceived() const override { return received; }
     int64_t GetSpeed() const override { return speed; }
-    void DestroyEngine() override { ++destroyed; }
+    void DestroyEngine() override {
+        ++destroyed;
+        if (destroyCount) ++*destroyCount;
+        if (onDestroy) onDestroy();
+    }
 
     std::vector<TransferTask> started;
     std::vector<int> stops;
     int64_t received = 0, speed = 0;
     int destroyed = 0;
+    // Counted outside the engine, so that the count outlives it.
+    int* destroyCount = nullptr;
+    std::function<void()> onDestroy;
 };
