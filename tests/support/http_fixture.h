@@ -45,8 +45,8 @@ class HttpFixture {
                 res.status = 404;
         });
         port_ = server.bind_to_any_port("127.0.0.1");
+        // The socket listens from the bind on, so early connections wait in its queue.
         thread_ = std::thread([this] { server.listen_after_bind(); });
-        server.wait_until_ready();
     }
     void stop() {
         server.stop();
