@@ -1,6 +1,11 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -108,3 +113,42 @@ class HttpFixture {
     std::map<std::string, std::string> responses_;
     std::map<std::string, Handler> routes_;
 };
+
+// A socket bound to a free port on 127.0.0.1; with `listen` the kernel completes connections to
+// it, but nothing ever reads or answers them.
+class SilentServer {
+  public:
+    explicit SilentServer(bool listen = true) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        if (listen) ::listen(fd_, 16);
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    int port() const { return port_; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    // True once a client has connected (the connection waits, never accepted).
+    bool wasConnected() const {
+        pollfd waiting{fd_, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) > 0;
+    }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens, so that connecting is refused at once.
+inline int ClosedLoopbackPort() {
+    return SilentServer(false).port();
+}
