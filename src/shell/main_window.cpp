@@ -233,7 +233,9 @@ void MainWindow::CreateMenus() {
 
 void MainWindow::ShapeFromBackground() {
     const QImage image = background_.toImage();
-    setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskOutColor)));
+    // The image's mask marks matching pixels black, and a bitmap's black pixels are the opaque
+    // ones: MaskInColor is what leaves the red pixels out of the window.
+    setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor)));
 }
 
 int MainWindow::windowStateValue() const {
