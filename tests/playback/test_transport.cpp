@@ -1,0 +1,262 @@
+#include <QTest>
+
+#include "support/app_harness.h"
+
+namespace {
+
+std::string LocationTarget(const std::string& query) {
+    return "/x?op=12&count=1&mtype=2&title=" + query + "$$$$&listenreelect=0";
+}
+
+int LocationRequests(const HttpFixture& fixture) {
+    int n = 0;
+    for (const auto& t : fixture.targets()) n += t.rfind("/x?op=12&", 0) == 0;
+    return n;
+}
+
+void AddRow(MainWindow& w, const std::string& singer, const std::string& title) {
+    const int row = w.播放列表框->insertRow();
+    w.播放列表框->setCellText(row, 0, std::to_string(row + 1));
+    w.播放列表框->setCellText(row, 1, singer);
+    w.播放列表框->setCellText(row, 2, title);
+}
+
+// A fake player that notes the title the program shows at the moment the address is assigned,
+// and can take a new state as a real one would once it has the address.
+class WatchingPlayer : public FakePlayer {
+  public:
+    void setURL(const std::string& u) override {
+        FakePlayer::setURL(u);
+        if (onSetURL) onSetURL();
+    }
+    std::function<void()> onSetURL;
+};
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+class TestTransport : public QObject {
+    Q_OBJECT
+  private slots:
+    void playSelectedRowIgnoresShortTitles_data();
+    void playSelectedRowIgnoresShortTitles();
+    void playSelectedRowResolvesAndPlays_data();
+    void playSelectedRowResolvesAndPlays();
+    void openLocalFile_data();
+    void openLocalFile();
+    void playOrPause_data();
+    void playOrPause();
+    void stopPlaybackStops();
+};
+
+void TestTransport::playSelectedRowIgnoresShortTitles_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("no row selected") << "Long title" << -1;
+    QTest::newRow("one-byte title") << "A" << 0;
+    QTest::newRow("empty title") << "" << 0;
+}
+
+void TestTransport::playSelectedRowIgnoresShortTitles() {
+    QFETCH(QString, title);
+    QFETCH(int, selected);
+    AppHarness h;
+    MainWindow& w = h.window();
+    AddRow(w, "Singer", title.toStdString());
+    w.播放列表框->setSelectedRow(selected);
+    h.state().nowPlayingTitle = "before";
+    h.player.url = "http://before/";
+    h.fixture.clearTargets();
+
+    w.试听项->choose();
+    emit w.播放列表框->rowDoubleClicked();
+
+    QCOMPARE(LocationRequests(h.fixture), 0);
+    QVERIFY(h.player.urls.empty());
+    QCOMPARE(Q(h.player.url), QString("http://before/"));
+    QCOMPARE(Q(h.state().nowPlayingTitle), QString("before"));
+}
+
+void TestTransport::playSelectedRowResolvesAndPlays_data() {
+    QTest::addColumn<QString>("singer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("response");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("nowPlaying");
+    QTest::newRow("singer and title")
+        << "Singer"
+        << "Song"
+        << "Song$$Singer"
+        << "<encode>http://m.example/a/b/tok1</encode><decode>song.mp3</decode>"
+        << "http://m.example/a/b/song.mp3"
+        << "Singer - Song";
+    QTest::newRow("two-byte title")
+        << "Singer"
+        << "Ab"
+        << "Ab$$Singer"
+        << "<encode>http://m.example/tok9</encode><decode>x.mp3</decode>"
+        << "http://m.example/x.mp3"
+        << "Singer - Ab";
+    QTest::newRow("no singer: queried by title alone")
+        << "Orvanta"
+        << "Song"
+        << "Song$$"
+        << "<encode>http://m.example/a/tok2</encode><decode>s.wma</decode>"
+        << "http://m.example/a/s.wma"
+        << "Orvanta - Song";
+    // An unlocated song assigns the empty address like any other.
+    QTest::newRow("not located") << "Singer"
+                                 << "Gone"
+                                 << "Gone$$Singer"
+                                 << ""
+                                 << ""
+                                 << "Singer - Gone";
+}
+
+void TestTransport::playSelectedRowResolvesAndPlays() {
+    QFETCH(QString, singer);
+    QFETCH(QString, title);
+    QFETCH(QString, query);
+    QFETCH(QString, response);
+    QFETCH(QString, address);
+    QFETCH(QString, nowPlaying);
+    WatchingPlayer player;
+    AppHarness h(&player);
+    MainWindow& w = h.window();
+    AddRow(w, "Other", "Other song");
+    AddRow(w, singer.toStdString(), title.toStdString());
+    w.播放列表框->setSelectedRow(1);
+    h.state().nowPlayingTitle = "before";
+    std::string titleAtAssignment;
+    player.onSetURL = [&] { titleAtAssignment = h.state().nowPlayingTitle; };
+    const std::string target = LocationTarget(query.toStdString());
+    if (!response.isEmpty()) h.fixture.setResponse(target, response.toStdString());
+    h.fixture.clearTargets();
+
+    emit w.播放列表框->rowDoubleClicked();
+
+    QCOMPARE(h.fixture.targets(), std::vector<std::string>{target});
+    QCOMPARE(player.urls.size(), size_t(1));
+    QCOMPARE(Q(player.urls[0]), address);
+    QCOMPARE(Q(titleAtAssignment), nowPlaying);
+    QCOMPARE(Q(h.state().nowPlayingTitle), nowPlaying);
+}
+
+void TestTransport::openLocalFile_data() {
+    QTest::addColumn<QString>("earlierChoice");  // the dialog's name from an earlier use
+    QTest::addColumn<QString>("current");        // the player's URL
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("assigns");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("several dots") << ""
+                                  << "" << true << "/m/x.y.wma" << true << "x.y";
+    QTest::newRow("plain name") << ""
+                                << "http://a/b.mp3" << true << "/m/song.mp3" << true << "song";
+    QTest::newRow("dot only in a folder") << ""
+                                          << "" << true << "/m/dir.v2/song" << true << "song";
+    QTest::newRow("segment without dot") << ""
+                                         << "" << true << "/m/song" << true << "song";
+    QTest::newRow("cancelled, never chosen") << ""
+                                             << "" << false << "" << false << "before";
+    QTest::newRow("the file already loaded")
+        << ""
+        << "/m/a b.wav" << true << "/m/a b.wav" << false << "before";
+    QTest::newRow("cancelled with the loaded file kept")
+        << "/m/a.wav"
+        << "/m/a.wav" << false << "" << false << "before";
+    // The dialog keeps the earlier name: cancelling after another song began plays it again.
+    QTest::newRow("cancelled after another song began")
+        << "/m/a.wav"
+        << "http://a/b.mp3" << false << "" << true << "a";
+}
+
+void TestTransport::openLocalFile() {
+    QFETCH(QString, earlierChoice);
+    QFETCH(QString, current);
+    QFETCH(bool, confirm);
+    QFETCH(QString, chosen);
+    QFETCH(bool, assigns);
+    QFETCH(QString, title);
+    AppHarness h;
+    MainWindow& w = h.window();
+    w.打开对话框.fileName = earlierChoice.toStdString();
+    h.player.url = current.toStdString();
+    h.state().nowPlayingTitle = "before";
+    h.dialogs.answers.push_back({confirm, chosen.toStdString()});
+
+    w.打开图形按钮->click();
+
+    QCOMPARE(h.dialogs.shown.size(), size_t(1));
+    QCOMPARE(Q(h.dialogs.shown[0].title), QString("打开音乐文件"));
+    QCOMPARE(Q(h.dialogs.shown[0].filter),
+             QString("音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)"));
+    const QString expectedUrl = assigns ? (confirm ? chosen : earlierChoice) : current;
+    QCOMPARE(h.player.urls.size(), size_t(assigns ? 1 : 0));
+    QCOMPARE(Q(h.player.url), expectedUrl);
+    QCOMPARE(Q(h.state().nowPlayingTitle), title);
+    QVERIFY(h.player.calls.empty());
+}
+
+void TestTransport::playOrPause_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<int>("stateOnLoad");  // what the player reports once it has the file
+    QTest::addColumn<bool>("asksForFile");
+    QTest::addColumn<QString>("call");
+    QTest::newRow("at start, file playing at once")
+        << int(Undefined) << true << int(Playing) << true << "pause";
+    QTest::newRow("at start, file still connecting")
+        << int(Undefined) << true << int(Transitioning) << true << "play";
+    QTest::newRow("at start, dialog cancelled")
+        << int(Undefined) << false << int(Undefined) << true << "play";
+    QTest::newRow("playing") << int(Playing) << true << int(Playing) << false << "pause";
+    QTest::newRow("paused") << int(Paused) << true << int(Paused) << false << "play";
+    QTest::newRow("stopped") << int(Stopped) << true << int(Stopped) << false << "play";
+    QTest::newRow("ready") << int(Ready) << true << int(Ready) << false << "play";
+    QTest::newRow("buffering") << int(Buffering) << true << int(Buffering) << false << "play";
+}
+
+void TestTransport::playOrPause() {
+    QFETCH(int, state);
+    QFETCH(bool, confirm);
+    QFETCH(int, stateOnLoad);
+    QFETCH(bool, asksForFile);
+    QFETCH(QString, call);
+    WatchingPlayer player;
+    AppHarness h(&player);
+    h.app->OnMainWindowCreated();
+    player.state = state;
+    player.onSetURL = [&] { player.report(stateOnLoad); };
+    h.dialogs.answers.push_back({confirm, "/m/tone.wav"});
+
+    h.window().暂停图形按钮->click();
+
+    QCOMPARE(h.dialogs.shown.size(), size_t(asksForFile ? 1 : 0));
+    QCOMPARE(player.urls, asksForFile && confirm ? std::vector<std::string>{"/m/tone.wav"}
+                                                 : std::vector<std::string>{});
+    QCOMPARE(player.calls, std::vector<std::string>{call.toStdString()});
+
+    // The main menu's item runs the same command.
+    player.calls.clear();
+    h.window().播放暂停项->choose();
+    QCOMPARE(player.calls, std::vector<std::string>{call.toStdString()});
+}
+
+void TestTransport::stopPlaybackStops() {
+    AppHarness h;
+    h.app->OnMainWindowCreated();
+    h.player.state = Playing;
+    h.window().停止图形按钮->click();
+    QCOMPARE(h.player.calls, std::vector<std::string>{"stop"});
+    h.player.report(Playing);  // enables the menu item
+    h.window().停止项->choose();
+    QCOMPARE(h.player.calls, (std::vector<std::string>{"stop", "stop"}));
+}
+
+QTEST_MAIN(TestTransport)
+#include "test_transport.moc"
