@@ -110,6 +110,7 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     songs_.reserve(records.size());
     folded_.reserve(records.size());
     starts_.reserve(records.size() + 1);
+    titleEnds_.reserve(records.size());
     std::map<std::string, uint32_t> singerCounts;
     for (auto& r : records) {
         Song s;
@@ -127,15 +128,14 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         s.lyricsId = s.lyrics.empty() ? 0 : s.id;
 
         Folded f;
-        f.start = static_cast<uint32_t>(text_.size());
+        starts_.push_back(static_cast<uint32_t>(text_.size()));
         text_ += FoldCase(s.title);
-        f.titleEnd = static_cast<uint32_t>(text_.size());
+        titleEnds_.push_back(static_cast<uint32_t>(text_.size()));
         text_.push_back(kFieldSep);
         text_ += FoldCase(s.singer);
         text_.push_back(kRecordSep);
         f.genre = FoldCase(s.genre);
         f.scripts = ScriptsOf(s.title, s.singer);
-        starts_.push_back(f.start);
 
         const auto index = static_cast<uint32_t>(songs_.size());
         exact_.emplace(Key(s.title, s.singer), index);
@@ -154,6 +154,7 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     for (size_t i = 0; i < singers.size() && i < kTopSingers; ++i) {
         topSingers_.push_back(singers[i].second);
     }
+    for (const auto& [id, rule] : charts_) chartCache_.emplace(id, ComputeChart(id, rule));
 }
 
 const Song* Catalogue::Find(uint32_t id) const {
@@ -162,18 +163,25 @@ const Song* Catalogue::Find(uint32_t id) const {
 }
 
 std::string_view Catalogue::FoldedTitle(size_t index) const {
-    return std::string_view(text_).substr(folded_[index].start,
-                                          folded_[index].titleEnd - folded_[index].start);
+    return std::string_view(text_).substr(starts_[index], titleEnds_[index] - starts_[index]);
 }
 
 std::string_view Catalogue::FoldedSinger(size_t index) const {
-    const uint32_t from = folded_[index].titleEnd + 1;
+    const uint32_t from = titleEnds_[index] + 1;
     return std::string_view(text_).substr(from, starts_[index + 1] - 1 - from);
 }
 
-size_t Catalogue::RecordAt(size_t offset) const {
-    return static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
-                               starts_.begin()) -
+size_t Catalogue::RecordAt(size_t offset, size_t from) const {
+    // Gallop from the last hit: close hits cost a step or two, far ones a logarithm.
+    size_t low = from, step = 1;
+    while (low + step < songs_.size() && starts_[low + step] <= offset) {
+        low += step;
+        step *= 2;
+    }
+    const auto end = starts_.begin() + static_cast<ptrdiff_t>(std::min(low + step, songs_.size()));
+    return static_cast<size_t>(
+               std::upper_bound(starts_.begin() + static_cast<ptrdiff_t>(low), end, offset) -
+               starts_.begin()) -
            1;
 }
 
@@ -194,13 +202,13 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
     // Calls visit(index, inTitle) once per song whose folded text contains the needle.
     const char* base = text_.data();
     auto scan = [&](std::string_view needle, auto&& visit) {
-        size_t pos = 0;
+        size_t pos = 0, index = 0;
         while (pos < text_.size()) {
             const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
             if (hit == nullptr) return;
             const size_t offset = static_cast<const char*>(hit) - base;
-            const size_t index = RecordAt(offset);
-            visit(index, offset + needle.size() <= folded_[index].titleEnd);
+            index = RecordAt(offset, index);
+            visit(index, offset + needle.size() <= titleEnds_[index]);
             pos = starts_[index + 1];
         }
     };
@@ -258,8 +266,21 @@ bool Catalogue::Matches(const ChartLine& line, size_t index) const {
 }
 
 std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
-    const auto found = charts_.find(listId);
-    const ChartRule rule = found != charts_.end() ? found->second : SampleRule(kFallbackSize);
+    ChartSongs computed;
+    const ChartSongs* chart = &computed;
+    if (const auto cached = chartCache_.find(listId); cached != chartCache_.end()) {
+        chart = &cached->second;
+    } else {
+        computed = ComputeChart(listId, SampleRule(kFallbackSize));
+    }
+    if (themed != nullptr) *themed = chart->themed;
+    std::vector<const Song*> out;
+    out.reserve(chart->indexes.size());
+    for (const uint32_t index : chart->indexes) out.push_back(&songs_[index]);
+    return out;
+}
+
+Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& rule) const {
     // A stable order per chart, so the same list looks the same on every request and
     // different lists show different songs first.
     auto shuffleKey = [listId](size_t index) {
@@ -277,7 +298,8 @@ std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
         }
     }
     size_t limit = rule.limit;
-    if (themed != nullptr) *themed = !picked.empty();
+    ChartSongs chart;
+    chart.themed = !picked.empty();
     if (picked.empty()) {
         // A themed list the library has nothing for still answers with songs.
         picked.resize(songs_.size());
@@ -291,10 +313,9 @@ std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
     limit = std::min(limit, picked.size());
     std::partial_sort(picked.begin(), picked.begin() + static_cast<ptrdiff_t>(limit), picked.end(),
                       before);
-    std::vector<const Song*> out;
-    out.reserve(limit);
-    for (size_t i = 0; i < limit; ++i) out.push_back(&songs_[picked[i]]);
-    return out;
+    picked.resize(limit);
+    chart.indexes = std::move(picked);
+    return chart;
 }
 
 const Song* Catalogue::Locate(std::string_view query) const {

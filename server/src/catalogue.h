@@ -58,20 +58,26 @@ class Catalogue {
 
   private:
     struct Folded {
-        uint32_t start;     // of the title in text_
-        uint32_t titleEnd;  // the separator between title and singer
         std::string genre;
         uint8_t scripts;
     };
 
+    struct ChartSongs {
+        std::vector<uint32_t> indexes;
+        bool themed = false;
+    };
+
+    ChartSongs ComputeChart(uint32_t listId, const ChartRule& rule) const;
     bool Matches(const ChartLine& line, size_t index) const;
     std::string_view FoldedTitle(size_t index) const;
     std::string_view FoldedSinger(size_t index) const;
-    size_t RecordAt(size_t offset) const;
+    // The record holding text_[offset], searched onwards from record `from` (hits come in order).
+    size_t RecordAt(size_t offset, size_t from) const;
 
     std::vector<Song> songs_;
     std::vector<Folded> folded_;
-    std::vector<uint32_t> starts_;  // record starts in text_, plus the end
+    std::vector<uint32_t> starts_;     // record starts in text_, plus the end
+    std::vector<uint32_t> titleEnds_;  // the separator between title and singer
     // Folded "title\x1Fsinger\x1E" of every song, searched as one block.
     std::string text_;
     std::unordered_map<std::string, uint32_t> exact_;       // "title\x1Fsinger" -> index
@@ -79,6 +85,8 @@ class Catalogue {
     std::unordered_map<std::string, uint32_t> titleOnly_;   // title -> first index
     std::vector<std::string> topSingers_;
     ChartTable charts_;
+    // Every chart of the table, worked out once: the index never changes.
+    std::unordered_map<uint32_t, ChartSongs> chartCache_;
 };
 
 // Makes a tag value safe to list: no control bytes, no markers of the list format.

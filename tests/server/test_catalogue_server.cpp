@@ -23,6 +23,7 @@
 #include "scan.h"
 #include "service.h"
 #include "support/audio_files.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 using catalogue::Catalogue;
@@ -321,6 +322,45 @@ class TestCatalogueServer : public QObject {
         QFETCH(std::string, typed);
         QFETCH(std::vector<std::string>, expected);
         QCOMPARE(Titles(server_->search(typed)), expected);
+    }
+
+    // Over a larger index built from records alone, search finds exactly the songs a plain
+    // scan finds, titles before singers.
+    void searchAgreesWithPlainScan() {
+        const char* parts[] = {"la", "Mo", "ri", "星", "光", "Ö", "ö", "an", "&", " "};
+        std::vector<catalogue::SongRecord> records(3000);
+        uint32_t seed = 7;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10; };
+        for (auto& r : records) {
+            for (int i = 0; i < 3; ++i) r.title += parts[next()];
+            for (int i = 0; i < 2; ++i) r.singer += parts[next()];
+        }
+        records[1500].singer.clear();
+        const Catalogue index(records);
+        auto fold = [](const std::string& text) { return catalogue::FoldCase(text); };
+        for (const std::string keyword :
+             {"la", "LA", "ö", "Ö", "星光", "mo", "an&", "x", "ri ri"}) {
+            std::set<std::string> expected;
+            for (size_t i = 1; i <= index.size(); ++i) {
+                const auto* song = index.Find(static_cast<uint32_t>(i));
+                if (fold(song->title).find(fold(keyword)) != std::string::npos ||
+                    fold(song->singer).find(fold(keyword)) != std::string::npos) {
+                    expected.insert(std::to_string(i));
+                }
+            }
+            const auto found = index.Search(keyword, index.size());
+            std::set<std::string> got;
+            bool singerOnlySeen = false;
+            for (const auto* song : found) {
+                got.insert(std::to_string(song->id));
+                const bool inTitle = fold(song->title).find(fold(keyword)) != std::string::npos;
+                if (!inTitle) singerOnlySeen = true;
+                QVERIFY2(!(inTitle && singerOnlySeen), keyword.c_str());  // titles come first
+            }
+            QCOMPARE(found.size(), got.size());  // no song twice
+            QCOMPARE(got, expected);
+            QCOMPARE(index.Search(keyword, 5).size(), std::min<size_t>(5, expected.size()));
+        }
     }
 
     // The song location of a listed row leads to the file's bytes and its lyrics.
