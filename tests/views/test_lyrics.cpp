@@ -1,0 +1,176 @@
+#include <QTest>
+
+#include "support/app_harness.h"
+
+namespace {
+
+const char kNotFound[] = "抱歉,该歌曲歌词未找到!";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QStringList Qs(const std::vector<std::string>& v) {
+    QStringList out;
+    for (const auto& s : v) out << Q(s);
+    return out;
+}
+
+std::string LocationTarget(const std::string& query) {
+    return "/x?op=12&count=1&mtype=2&title=" + query + "$$$$&listenreelect=0";
+}
+
+// A list of one song, "Singer" / "Song", selected, whose location answer is `response`.
+struct LyricsCase {
+    LyricsCase(const std::string& response, const std::string& singer = "Singer",
+               const std::string& title = "Song") {
+        MainWindow& w = h.window();
+        w.播放列表框->insertRow();
+        w.播放列表框->setCellText(0, 1, singer);
+        w.播放列表框->setCellText(0, 2, title);
+        w.播放列表框->setSelectedRow(0);
+        target = LocationTarget(singer == "Orvanta" ? title + "$$" : title + "$$" + singer);
+        h.fixture.setResponse(target, response);
+        // Fields the lookup must leave alone.
+        h.state().encodedUrl = "enc";
+        h.state().decodedName = "dec";
+        h.state().encodedName = "name";
+        h.state().nowPlayingTitle = "playing";
+        h.fixture.clearTargets();
+    }
+    void choose() { h.window().歌词项->choose(); }
+    void verifyUntouched() {
+        QCOMPARE(Q(h.state().encodedUrl), QString("enc"));
+        QCOMPARE(Q(h.state().decodedName), QString("dec"));
+        QCOMPARE(Q(h.state().encodedName), QString("name"));
+        QCOMPARE(Q(h.state().nowPlayingTitle), QString("playing"));
+    }
+
+    AppHarness h;
+    std::string target;
+};
+
+}  // namespace
+
+class TestLyrics : public QObject {
+    Q_OBJECT
+  private slots:
+    void opensLyricsAddress_data();
+    void opensLyricsAddress();
+    void zeroIdOpensNothing();
+    void unusableIdIsNotFound_data();
+    void unusableIdIsNotFound();
+    void rowWithoutSingerIsQueriedByTitle();
+    void twiceForTheSameRowAsksTwice();
+    void noUsableRowDoesNothing_data();
+    void noUsableRowDoesNothing();
+};
+
+void TestLyrics::opensLyricsAddress_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("345") << "345"
+                         << "/bdlrc/3/345.lrc" << QStringList{"3", "45"};
+    QTest::newRow("45") << "45"
+                        << "/bdlrc/0/45.lrc" << QStringList{"0", "45"};
+    QTest::newRow("100") << "100"
+                         << "/bdlrc/1/100.lrc" << QStringList{"1"};
+    QTest::newRow("700") << "700"
+                         << "/bdlrc/7/700.lrc" << QStringList{"7"};
+    QTest::newRow("7") << "7"
+                       << "/bdlrc/0/7.lrc" << QStringList{"0", "07"};
+    QTest::newRow("large") << "1234567"
+                           << "/bdlrc/12345/1234567.lrc" << QStringList{"12345", "67"};
+}
+
+void TestLyrics::opensLyricsAddress() {
+    QFETCH(QString, id);
+    QFETCH(QString, path);
+    QFETCH(QStringList, parts);
+    LyricsCase c("<x>1</x><lrcid>" + id.toStdString() + "</lrcid><y>");
+    c.choose();
+    const QString url = Q(c.h.fixture.url(path.toStdString()));
+    QCOMPARE(Qs(c.h.opener.opened), QStringList{url});
+    QCOMPARE(Q(c.h.state().lyricsUrl), url);
+    QCOMPARE(Q(c.h.state().lyricsId), id);
+    QCOMPARE(Qs(c.h.state().lyricsDirParts), parts);
+    QVERIFY(c.h.dialogs.messages.empty());
+    QCOMPARE(c.h.fixture.targets(), std::vector<std::string>{c.target});
+    c.verifyUntouched();
+}
+
+void TestLyrics::zeroIdOpensNothing() {
+    LyricsCase c("<lrcid>0</lrcid>");
+    c.choose();
+    QVERIFY(c.h.opener.opened.empty());
+    QVERIFY(c.h.dialogs.messages.empty());
+    QCOMPARE(c.h.fixture.targets().size(), size_t(1));
+}
+
+void TestLyrics::unusableIdIsNotFound_data() {
+    QTest::addColumn<QString>("response");
+    QTest::newRow("empty response") << "";
+    QTest::newRow("no markers") << "<encode>http://a/b</encode>";
+    QTest::newRow("closing marker missing") << "<lrcid>345";
+    QTest::newRow("empty id") << "<lrcid></lrcid>";
+    QTest::newRow("trailing text") << "<lrcid>12 --x</lrcid>";
+    QTest::newRow("command separator") << "<lrcid>3;rm</lrcid>";
+    QTest::newRow("negative") << "<lrcid>-5</lrcid>";
+    QTest::newRow("exponent") << "<lrcid>1e3</lrcid>";
+    QTest::newRow("plus sign") << "<lrcid>+5</lrcid>";
+    QTest::newRow("leading space") << "<lrcid> 5</lrcid>";
+    QTest::newRow("path") << "<lrcid>../5</lrcid>";
+}
+
+void TestLyrics::unusableIdIsNotFound() {
+    QFETCH(QString, response);
+    LyricsCase c(response.toStdString());
+    c.choose();
+    QVERIFY(c.h.opener.opened.empty());
+    QCOMPARE(c.h.dialogs.messages.size(), size_t(1));
+    QCOMPARE(Q(c.h.dialogs.messages[0].text), QString(kNotFound));
+    QCOMPARE(Q(c.h.dialogs.messages[0].title), QString("提示"));
+    c.verifyUntouched();
+}
+
+void TestLyrics::rowWithoutSingerIsQueriedByTitle() {
+    LyricsCase c("<lrcid>345</lrcid>", "Orvanta", "Song");
+    c.choose();
+    QCOMPARE(Q(c.h.state().songQuery), QString("Song$$"));
+    QCOMPARE(c.h.fixture.targets(),
+             std::vector<std::string>{"/x?op=12&count=1&mtype=2&title=Song$$$$$$&listenreelect=0"});
+    QCOMPARE(c.h.opener.opened.size(), size_t(1));
+}
+
+void TestLyrics::twiceForTheSameRowAsksTwice() {
+    LyricsCase c("<lrcid>345</lrcid>");
+    c.choose();
+    c.choose();
+    QCOMPARE(c.h.fixture.targets(), (std::vector<std::string>{c.target, c.target}));
+    const std::string url = c.h.fixture.url("/bdlrc/3/345.lrc");
+    QCOMPARE(c.h.opener.opened, (std::vector<std::string>{url, url}));
+}
+
+void TestLyrics::noUsableRowDoesNothing_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("no row selected") << "Song" << -1;
+    QTest::newRow("one-byte title") << "S" << 0;
+    QTest::newRow("empty title") << "" << 0;
+}
+
+void TestLyrics::noUsableRowDoesNothing() {
+    QFETCH(QString, title);
+    QFETCH(int, selected);
+    LyricsCase c("<lrcid>345</lrcid>", "Singer", title.toStdString());
+    c.h.window().播放列表框->setSelectedRow(selected);
+    c.choose();
+    QVERIFY(c.h.fixture.targets().empty());
+    QVERIFY(c.h.opener.opened.empty());
+    QVERIFY(c.h.dialogs.messages.empty());
+    QVERIFY(c.h.state().songQuery.empty());
+}
+
+QTEST_MAIN(TestLyrics)
+#include "test_lyrics.moc"
