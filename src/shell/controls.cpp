@@ -84,6 +84,9 @@ PictureButton::PictureButton(QWidget* parent, const QString& name, bool twoState
     setCheckable(twoState);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    // Mouse events over a button belong to it: a right click or a bare move it ignores must not
+    // reach the window's surface, whose handlers open the main menu and reset the hover colours.
+    setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void PictureButton::paintEvent(QPaintEvent*) {
