@@ -101,6 +101,25 @@ std::string ToUtf8(std::string text) {
     return out;
 }
 
+// httplib checks the byte ranges of in-memory bodies only: bring those asked of a file within
+// its size (dropping what lies wholly beyond it), so no length is ever computed past the end.
+bool FitRanges(httplib::Ranges& ranges, size_t size) {
+    const auto end = static_cast<ssize_t>(size);
+    httplib::Ranges fitted;
+    for (auto [first, last] : ranges) {
+        if (first < 0) {  // "-N": the last N bytes
+            if (last <= 0 || end == 0) continue;
+            fitted.emplace_back(end - std::min(last, end), end - 1);
+            continue;
+        }
+        if (first >= end) continue;
+        if (last < 0 || last >= end) last = end - 1;
+        if (last >= first) fitted.emplace_back(first, last);
+    }
+    ranges = std::move(fitted);
+    return !ranges.empty();
+}
+
 }  // namespace
 
 CatalogueService::CatalogueService(std::shared_ptr<const Catalogue> catalogue,
@@ -276,37 +295,47 @@ std::string CatalogueService::HotKeywordsPage() const {
 }
 
 void Mount(httplib::Server& server, CatalogueService& service) {
-    server.set_pre_routing_handler([&service](const httplib::Request& req, httplib::Response& res) {
-        Reply reply = service.Handle(req.method, req.target, req.get_header_value("Host"));
-        res.status = reply.status;
-        if (reply.file.empty()) {
-            res.set_content(reply.body, reply.contentType.c_str());
+    server.set_pre_routing_handler(
+        [&service](const httplib::Request& request, httplib::Response& res) {
+            // httplib's request is a plain local of its connection loop, handed over as const;
+            // its ranges are corrected below before httplib applies them.
+            auto& req = const_cast<httplib::Request&>(request);
+            Reply reply = service.Handle(req.method, req.target, req.get_header_value("Host"));
+            res.status = reply.status;
+            if (reply.file.empty()) {
+                res.set_content(reply.body, reply.contentType.c_str());
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(reply.file, ec);
+            if (!*in || ec) {
+                res.status = 404;
+                res.set_content("file is gone\n", "text/plain; charset=utf-8");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (!req.ranges.empty() && !FitRanges(req.ranges, static_cast<size_t>(size))) {
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                res.set_content("", "text/plain; charset=utf-8");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // Leave the status unset so httplib answers 206 for a range request.
+            res.status = -1;
+            res.set_content_provider(
+                static_cast<size_t>(size), reply.contentType.c_str(),
+                [in](size_t offset, size_t length, httplib::DataSink& sink) {
+                    char buffer[64 * 1024];
+                    in->clear();
+                    in->seekg(static_cast<std::streamoff>(offset));
+                    in->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+                    const auto got = in->gcount();
+                    // A file that shrank after indexing ends the response early.
+                    if (got <= 0) return false;
+                    return sink.write(buffer, static_cast<size_t>(got));
+                });
             return httplib::Server::HandlerResponse::Handled;
-        }
-        auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(reply.file, ec);
-        if (!*in || ec) {
-            res.status = 404;
-            res.set_content("file is gone\n", "text/plain; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        // Leave the status unset so httplib answers 206 for a range request.
-        res.status = -1;
-        res.set_content_provider(
-            static_cast<size_t>(size), reply.contentType.c_str(),
-            [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                char buffer[64 * 1024];
-                in->clear();
-                in->seekg(static_cast<std::streamoff>(offset));
-                in->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
-                const auto got = in->gcount();
-                // A file that shrank after indexing ends the response early.
-                if (got <= 0) return false;
-                return sink.write(buffer, static_cast<size_t>(got));
-            });
-        return httplib::Server::HandlerResponse::Handled;
-    });
+        });
 }
 
 }  // namespace catalogue

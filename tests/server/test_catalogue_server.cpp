@@ -417,6 +417,44 @@ class TestCatalogueServer : public QObject {
         QCOMPARE(lyrics.body, ReadFile(lrc));
     }
 
+    // Ranges a player or a resumed download may ask for, at and past the end of the file.
+    void rangesAtTheEdges_data() {
+        QTest::addColumn<long>("first");  // -1: open (suffix form when last is set)
+        QTest::addColumn<long>("last");   // -1: open; both relative to the end when below -1
+        QTest::addColumn<int>("status");
+        QTest::addColumn<long>("from");  // expected bytes [from, to) from the end when negative
+        QTest::addColumn<long>("to");
+        QTest::newRow("open end") << -10L << -1L << 206 << -10L << 0L;
+        QTest::newRow("end past the file") << -10L << 100000000L << 206 << -10L << 0L;
+        QTest::newRow("last 10 bytes") << -1L << 10L << 206 << -10L << 0L;
+        QTest::newRow("suffix longer than the file")
+            << -1L << 100000000L << 206 << -100000000L << 0L;
+        QTest::newRow("from the end exactly") << 0L << -1L << 416 << 0L << 0L;
+        QTest::newRow("far past the end") << 999999999L << -1L << 416 << 0L << 0L;
+    }
+    void rangesAtTheEdges() {
+        QFETCH(long, first);
+        QFETCH(long, last);
+        QFETCH(int, status);
+        QFETCH(long, from);
+        QFETCH(long, to);
+        const std::string bytes = ReadFile(songFile("river.wav"));
+        const auto size = static_cast<long>(bytes.size());
+        // Rows name offsets from the end by negative numbers and "the end" by 0 in `first`.
+        if (first < -1) first += size;
+        if (status == 416 && first == 0) first = size;
+        const Got got =
+            server_->get("/m/1/river.wav", {httplib::make_range_header({{first, last}})});
+        QCOMPARE(got.status, status);
+        if (status != 206) {
+            QVERIFY(got.body.empty());
+            return;
+        }
+        const long begin = std::max(0L, size + from);
+        QCOMPARE(got.body,
+                 bytes.substr(static_cast<size_t>(begin), static_cast<size_t>(size + to - begin)));
+    }
+
     void requestsWithoutAnswer_data() {
         QTest::addColumn<std::string>("target");
         QTest::addColumn<int>("status");
