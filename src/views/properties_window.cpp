@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <limits>
 
 #include "shell/app_state.h"
 #include "shell/controls.h"
@@ -39,6 +40,8 @@ PropertiesWindow::PropertiesWindow(AppState& state, QWidget* parent)
     地址编辑框->setObjectName("地址编辑框");
     地址编辑框->setGeometry(80, 126, 282, 20);
     地址编辑框->setReadOnly(true);
+    // A line edit cuts text at 32767 characters by default; the address is shown whole.
+    地址编辑框->setMaxLength(std::numeric_limits<int>::max());
     按钮1 = new QPushButton(QString::fromUtf8("确定"), this);
     按钮1->setObjectName("按钮1");
     按钮1->setGeometry(300, 152, 65, 24);
