@@ -417,6 +417,23 @@ class TestCatalogueServer : public QObject {
         QCOMPARE(lyrics.body, ReadFile(lrc));
     }
 
+    // The media address names the host the client asked for, unless that name is unusable.
+    void mediaAddressHost() {
+        const std::string target =
+            Wire("/x?op=12&count=1&mtype=2&title=Lan Yue$$Mo Qi" + std::string(kLocationTail));
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"localhost:1234", "http://localhost:1234/m/"},
+            {"[::1]:8765", "http://[::1]:8765/m/"},
+            {"evil/path?x", server_->origin() + "/m/"},
+            {"a\"<b>", server_->origin() + "/m/"},
+        };
+        for (const auto& [host, prefix] : cases) {
+            const Got got = server_->get(target, {{"Host", host}});
+            const std::string encoded = TextBetween(got.body, "<encode>", "</encode>");
+            QVERIFY2(encoded.rfind(prefix, 0) == 0, encoded.c_str());
+        }
+    }
+
     // Ranges a player or a resumed download may ask for, at and past the end of the file.
     void rangesAtTheEdges_data() {
         QTest::addColumn<long>("first");  // -1: open (suffix form when last is set)
