@@ -1,1 +1,503 @@
+#include "playback/mpv_player.h"
 
+#include <mpv/client.h>
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Tags of the observed properties.
+constexpr uint64_t kPausedForCache = 1;
+
+std::string AsciiLower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The scheme of "scheme://rest", lower-case; empty when the text does not have that form.
+std::string SchemeOf(const std::string& text) {
+    const auto end = text.find("://");
+    if (end == std::string::npos || end == 0) return {};
+    if (!std::isalpha(static_cast<unsigned char>(text[0]))) return {};
+    for (size_t i = 1; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+    }
+    return AsciiLower(text.substr(0, end));
+}
+
+// Relative paths are made absolute so that libmpv never reads one as its own kind of source
+// ("-" is standard input to it, "x://" a protocol).
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    if (ec) return {};
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir + path;
+}
+
+// The lower-case extension of the last segment of a path; empty when it has none.
+std::string ExtensionOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    return AsciiLower(name.substr(dot + 1));
+}
+
+std::string PathOfUrl(const std::string& url) {
+    return QUrl(QString::fromStdString(url)).path(QUrl::FullyDecoded).toStdString();
+}
+
+}  // namespace
+
+std::string FormatClock(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const auto total = static_cast<long long>(std::floor(seconds));
+    const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
+    char text[40];
+    if (h > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+    else
+        std::snprintf(text, sizeof text, "%02lld:%02lld", m, s);
+    return text;
+}
+
+MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPlayer(parent) {
+    // libmpv refuses to start under a locale whose decimal separator is not '.'.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_ = mpv_create();
+    if (!mpv_) return;
+
+    const char* const options[][2] = {
+        {"config", "no"},
+        {"terminal", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"osc", "no"},
+        {"load-scripts", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"resume-playback", "no"},
+        {"video", "no"},
+        {"audio-display", "no"},
+        {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
+        {"cover-art-auto", "no"},
+        {"idle", "yes"},
+        {"keep-open", "no"},
+        // A medium may not lead to other sources: no site resolvers, no playlists or references
+        // inside files, and only these protocols in the network layer.
+        {"ytdl", "no"},
+        {"load-unsafe-playlists", "no"},
+        {"access-references", "no"},
+        {"stream-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls]"},
+        // A network stream fills its cache before it starts, reported as buffering.
+        {"cache", "auto"},
+        {"cache-pause", "yes"},
+        {"cache-pause-initial", "yes"},
+        {"network-timeout", "15"},
+    };
+    for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
+    if (!audioOutput.empty()) mpv_set_option_string(mpv_, "ao", audioOutput.c_str());
+
+    if (mpv_initialize(mpv_) < 0) {
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
+        return;
+    }
+    mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(mpv_, &MpvPlayer::OnWakeup, this);
+}
+
+MpvPlayer::~MpvPlayer() {
+    if (!mpv_) return;
+    // After this returns libmpv no longer calls back into this object.
+    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    mpv_terminate_destroy(mpv_);
+    mpv_ = nullptr;
+}
+
+// Runs on a libmpv thread: it only schedules the drain on this object's thread, once until that
+// drain has started.
+void MpvPlayer::OnWakeup(void* self) {
+    auto* player = static_cast<MpvPlayer*>(self);
+    if (player->wakePending_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
+}
+
+void MpvPlayer::drainEvents() {
+    wakePending_ = false;
+    QPointer<MpvPlayer> alive(this);
+    while (alive && mpv_) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+
+        // Copy what is needed first: a slot reached from setState may run a nested drain, which
+        // invalidates this event.
+        const mpv_event_id id = event->event_id;
+        const int error = event->error;
+        const uint64_t reply = event->reply_userdata;
+        int64_t entry = 0;
+        int endReason = -1;
+        bool flag = false;
+        bool isPausedForCache = false;
+        switch (id) {
+            case MPV_EVENT_START_FILE:
+                entry = static_cast<mpv_event_start_file*>(event->data)->playlist_entry_id;
+                break;
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<mpv_event_end_file*>(event->data);
+                entry = end->playlist_entry_id;
+                endReason = end->reason;
+                break;
+            }
+            case MPV_EVENT_COMMAND_REPLY:
+                if (error >= 0) {
+                    const mpv_node& result = static_cast<mpv_event_command*>(event->data)->result;
+                    if (result.format == MPV_FORMAT_NODE_MAP) {
+                        for (int i = 0; i < result.u.list->num; ++i) {
+                            if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                                result.u.list->values[i].format == MPV_FORMAT_INT64)
+                                entry = result.u.list->values[i].u.int64;
+                        }
+                    }
+                }
+                break;
+            case MPV_EVENT_PROPERTY_CHANGE: {
+                const auto* prop = static_cast<mpv_event_property*>(event->data);
+                if (reply == kPausedForCache && prop->format == MPV_FORMAT_FLAG) {
+                    isPausedForCache = true;
+                    flag = *static_cast<int*>(prop->data) != 0;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+
+        switch (id) {
+            case MPV_EVENT_COMMAND_REPLY:
+                // Only the latest loadfile carries a non-zero tag worth reading.
+                if (reply == 0 || reply != loadSerial_ || currentEntry_ != 0) break;
+                if (error < 0 || entry == 0)
+                    setState(Ready);
+                else
+                    currentEntry_ = entry;
+                break;
+            case MPV_EVENT_START_FILE:
+                activeEntry_ = entry;
+                break;
+            case MPV_EVENT_FILE_LOADED:
+                if (currentEntry_ == 0 || activeEntry_ != currentEntry_) break;
+                loaded_ = true;
+                // Opened; a stream now fills its cache before playback starts.
+                if (source_ == Source::Network && state_ == Transitioning) setState(Buffering);
+                break;
+            case MPV_EVENT_PLAYBACK_RESTART:
+                if (loaded_ && activeEntry_ == currentEntry_ &&
+                    (state_ == Transitioning || state_ == Buffering))
+                    enterRunningState();
+                break;
+            case MPV_EVENT_PROPERTY_CHANGE:
+                // Only a network stream is reported as buffering; libmpv may also wait for a
+                // local file's reader on a busy machine.
+                if (isPausedForCache && loaded_ && source_ == Source::Network &&
+                    (state_ == Playing || state_ == Buffering))
+                    setState(flag ? Buffering : Playing);
+                break;
+            case MPV_EVENT_END_FILE:
+                if (entry == activeEntry_) activeEntry_ = 0;
+                if (entry == 0 || entry != currentEntry_) break;
+                currentEntry_ = 0;
+                loaded_ = false;
+                if (endReason == MPV_END_FILE_REASON_EOF) {
+                    download_ = 100;
+                    setState(MediaEnded);
+                    // A slot may already have loaded something else.
+                    if (alive && state_ == MediaEnded) setState(Stopped);
+                } else if (endReason == MPV_END_FILE_REASON_STOP) {
+                    setState(Stopped);
+                } else {
+                    // Errors, and a medium that would redirect to other entries, which are
+                    // dropped so that nothing else starts playing.
+                    if (endReason == MPV_END_FILE_REASON_REDIRECT) unload();
+                    download_ = 0;
+                    setState(Ready);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void MpvPlayer::setState(int state) {
+    if (state == state_) return;
+    state_ = state;
+    emit PlayStateChange(state);
+}
+
+void MpvPlayer::setURL(const std::string& url) {
+    url_ = url;
+    duration_ = -1;
+    fileSize_ = -1;
+    download_ = 0;
+    target_.clear();
+    source_ = Source::None;
+
+    const std::string scheme = SchemeOf(url);
+    if (url.empty()) {
+    } else if (scheme.empty()) {
+        target_ = AbsolutePath(url);
+        source_ = Source::Local;
+    } else if (scheme == "file") {
+        const QUrl parsed(QString::fromStdString(url));
+        const std::string path = parsed.toLocalFile().toStdString();
+        if (!path.empty()) {
+            target_ = AbsolutePath(path);
+            source_ = Source::Local;
+        }
+    } else if (scheme == "http" || scheme == "https") {
+        target_ = url;
+        source_ = Source::Network;
+    }
+
+    if (target_.empty()) {
+        unload();
+        source_ = Source::None;
+        setState(Ready);
+        return;
+    }
+    load();
+}
+
+void MpvPlayer::load() {
+    received_.clear();
+    ++loadSerial_;
+    currentEntry_ = 0;
+    loaded_ = false;
+    if (!mpv_) {
+        setState(Ready);
+        return;
+    }
+    int no = 0;
+    mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
+    const char* command[] = {"loadfile", target_.c_str(), "replace", nullptr};
+    if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
+        setState(Ready);
+        return;
+    }
+    setState(Transitioning);
+}
+
+// Closes whatever libmpv has open; its end-of-file event then belongs to no load of ours.
+void MpvPlayer::unload() {
+    ++loadSerial_;
+    currentEntry_ = 0;
+    loaded_ = false;
+    if (!mpv_) return;
+    const char* command[] = {"stop", nullptr};
+    mpv_command_async(mpv_, 0, command);
+}
+
+void MpvPlayer::enterRunningState() {
+    setState(source_ == Source::Network && pausedForCache() ? Buffering : Playing);
+}
+
+bool MpvPlayer::pausedForCache() const {
+    int flag = 0;
+    if (!mpv_ || mpv_get_property(mpv_, "paused-for-cache", MPV_FORMAT_FLAG, &flag) < 0)
+        return false;
+    return flag != 0;
+}
+
+void MpvPlayer::play() {
+    switch (state_) {
+        case Paused: {
+            int no = 0;
+            if (mpv_) mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
+            if (loaded_)
+                enterRunningState();
+            else
+                setState(Transitioning);
+            break;
+        }
+        case Stopped:
+        case Ready:
+        case MediaEnded:
+            if (!target_.empty()) load();
+            break;
+        default:
+            break;
+    }
+}
+
+void MpvPlayer::pause() {
+    if (state_ != Playing && state_ != Buffering && state_ != Transitioning) return;
+    int yes = 1;
+    if (mpv_) mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &yes);
+    setState(Paused);
+}
+
+void MpvPlayer::stop() {
+    // Before anything was assigned there is nothing to stop, and the state must stay Undefined.
+    if (state_ == Undefined) return;
+    unload();
+    setState(Stopped);
+}
+
+std::string MpvPlayer::currentPositionString() const {
+    if (!mpv_ || !loaded_) return {};
+    if (state_ != Playing && state_ != Paused && state_ != Buffering) return {};
+    double position = 0;
+    if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0) return {};
+    return FormatClock(position);
+}
+
+std::string MpvPlayer::durationString() const {
+    if (mpv_ && loaded_) {
+        double duration = 0;
+        if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
+            duration_ = duration;
+    }
+    return duration_ < 0 ? std::string() : FormatClock(duration_);
+}
+
+void MpvPlayer::setBalance(int balance) {
+    balance_ = std::clamp(balance, 0, 100);
+    applyBalance();
+}
+
+// Left gain falls from 1 to 0 above the centre, right gain below it. The chain is an option, so it
+// holds before any load and for every later one; changed at run time, libmpv swaps it in place
+// (rolling back a chain that fails). aformat first makes mono input stereo for pan.
+void MpvPlayer::applyBalance() {
+    if (!mpv_) return;
+    std::string chain;
+    if (balance_ != 50) {
+        const double left = balance_ <= 50 ? 1.0 : (100 - balance_) / 50.0;
+        const double right = balance_ >= 50 ? 1.0 : balance_ / 50.0;
+        chain = "@balance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" +
+                QString::number(left).toStdString() +
+                "*c0|c1=" + QString::number(right).toStdString() + "*c1]";
+    }
+    const char* command[] = {"af", "set", chain.c_str(), nullptr};
+    mpv_command_async(mpv_, 0, command);
+}
+
+namespace {
+
+struct Reception {
+    bool complete = false;  // the reader has reached the end of the stream
+    int64_t received = -1;  // bytes read from the stream so far; -1 when unknown
+    int64_t inputRate = 0;  // libmpv's own bytes-per-second estimate
+};
+
+// "stream-pos" is where the packets handed to playback came from, not how far reception got:
+// adding the bytes cached ahead of it gives the reader's position.
+Reception ReadReception(mpv_handle* mpv) {
+    Reception reception;
+    mpv_node node;
+    if (mpv_get_property(mpv, "demuxer-cache-state", MPV_FORMAT_NODE, &node) < 0) return reception;
+    int64_t ahead = -1;
+    if (node.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < node.u.list->num; ++i) {
+            const char* key = node.u.list->keys[i];
+            const mpv_node& value = node.u.list->values[i];
+            if (std::strcmp(key, "eof") == 0 && value.format == MPV_FORMAT_FLAG)
+                reception.complete = value.u.flag != 0;
+            else if (std::strcmp(key, "fw-bytes") == 0 && value.format == MPV_FORMAT_INT64)
+                ahead = value.u.int64;
+            else if (std::strcmp(key, "raw-input-rate") == 0 && value.format == MPV_FORMAT_INT64)
+                reception.inputRate = value.u.int64;
+        }
+    }
+    mpv_free_node_contents(&node);
+    int64_t position = 0;
+    if (ahead >= 0 && mpv_get_property(mpv, "stream-pos", MPV_FORMAT_INT64, &position) >= 0)
+        reception.received = position + ahead;
+    return reception;
+}
+
+}  // namespace
+
+int MpvPlayer::downloadProgress() const {
+    if (source_ == Source::Local) return 100;
+    if (source_ != Source::Network || !mpv_ || !loaded_) return download_;
+    const Reception reception = ReadReception(mpv_);
+    int64_t size = 0;
+    if (reception.complete)
+        download_ = 100;
+    else if (reception.received >= 0 &&
+             mpv_get_property(mpv_, "file-size", MPV_FORMAT_INT64, &size) >= 0 && size > 0)
+        download_ = static_cast<int>(std::clamp<int64_t>(reception.received * 100 / size, 0, 99));
+    return download_;
+}
+
+int MpvPlayer::bufferingProgress() const {
+    if (source_ == Source::Local) return 100;
+    if (source_ != Source::Network || !mpv_ || !loaded_) return 0;
+    int64_t percent = 0;
+    if (mpv_get_property(mpv_, "cache-buffering-state", MPV_FORMAT_INT64, &percent) < 0)
+        return pausedForCache() ? 0 : 100;
+    return static_cast<int>(std::clamp<int64_t>(percent, 0, 100));
+}
+
+// Bytes received over about the last second. libmpv's own estimate keeps its last value while a
+// read is blocked on a silent server, so it serves only until there is a baseline of our own.
+int MpvPlayer::bandWidth() const {
+    if (source_ != Source::Network || !mpv_ || !loaded_) return 0;
+    const Reception reception = ReadReception(mpv_);
+    if (reception.complete || reception.received < 0) return 0;
+
+    const auto now = std::chrono::steady_clock::now();
+    received_.push_back({now, reception.received});
+    while (received_.size() > 1 && received_[1].first <= now - std::chrono::seconds(1))
+        received_.pop_front();
+    const auto& [since, base] = received_.front();
+    const double seconds = std::chrono::duration<double>(now - since).count();
+    const double bytesPerSecond = seconds >= 0.05
+                                      ? std::max<int64_t>(reception.received - base, 0) / seconds
+                                      : static_cast<double>(reception.inputRate);
+    return static_cast<int>(std::clamp<double>(bytesPerSecond * 8, 0, INT_MAX));
+}
+
+std::string MpvPlayer::getItemInfo(const std::string& name) const {
+    if (name == "SourceURL") return url_;
+    if (name == "FileType") {
+        if (source_ == Source::Local) return ExtensionOf(target_);
+        if (source_ == Source::Network) return ExtensionOf(PathOfUrl(url_));
+        return {};
+    }
+    if (name == "FileSize") {
+        if (source_ == Source::Local) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(target_, ec)) return {};
+            const auto size = std::filesystem::file_size(target_, ec);
+            return ec ? std::string() : std::to_string(size);
+        }
+        if (source_ == Source::Network && mpv_ && loaded_) {
+            int64_t size = 0;
+            if (mpv_get_property(mpv_, "file-size", MPV_FORMAT_INT64, &size) >= 0 && size >= 0)
+                fileSize_ = size;
+        }
+        return fileSize_ < 0 ? std::string() : std::to_string(fileSize_);
+    }
+    return {};
+}

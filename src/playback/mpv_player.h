@@ -1,1 +1,84 @@
 #pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "playback/media_player.h"
+
+struct mpv_handle;
+
+// "MM:SS" (minutes zero-padded), or "H:MM:SS" from one hour on; fractions of a second are dropped
+// and anything negative or not finite counts as zero.
+std::string FormatClock(double seconds);
+
+// The media player on libmpv: audio only, no window, no terminal, no user configuration. It opens
+// local paths and http/https addresses only. All work reaches libmpv through asynchronous requests
+// and events drained on the owning (UI) thread; only the on-demand figures (position, duration,
+// network progress) read properties directly.
+class MpvPlayer : public MediaPlayer {
+    Q_OBJECT
+  public:
+    // audioOutput: an mpv audio output list such as "null" or "pulse,alsa"; empty for mpv's own
+    // default choice.
+    explicit MpvPlayer(const std::string& audioOutput, QObject* parent = nullptr);
+    ~MpvPlayer() override;
+
+    MpvPlayer(const MpvPlayer&) = delete;
+    MpvPlayer& operator=(const MpvPlayer&) = delete;
+
+    std::string URL() const override { return url_; }
+    void setURL(const std::string& url) override;
+    int playState() const override { return state_; }
+
+    void play() override;
+    void pause() override;
+    void stop() override;
+    std::string currentPositionString() const override;
+
+    void setBalance(int balance) override;
+
+    int downloadProgress() const override;
+    int bufferingProgress() const override;
+    int bandWidth() const override;
+
+    std::string durationString() const override;
+    std::string getItemInfo(const std::string& name) const override;
+
+  private:
+    enum class Source { None, Local, Network };
+
+    static void OnWakeup(void* self);
+    void drainEvents();
+    void setState(int state);
+    void load();
+    void unload();
+    void enterRunningState();
+    bool pausedForCache() const;
+    void applyBalance();
+
+    mpv_handle* mpv_ = nullptr;
+    std::atomic<bool> wakePending_{false};
+
+    std::string url_;     // as assigned
+    std::string target_;  // what mpv opens; empty when the address is refused
+    Source source_ = Source::None;
+    int state_ = Undefined;
+    int balance_ = 50;
+
+    // Events name the playlist entry they belong to; only those of our latest load count.
+    uint64_t loadSerial_ = 0;   // reply tag of the latest loadfile request
+    int64_t currentEntry_ = 0;  // its playlist entry, once libmpv has answered
+    int64_t activeEntry_ = 0;   // entry libmpv is working on (between start and end of file)
+    bool loaded_ = false;       // the current entry has been opened and can report figures
+
+    // Last figures of the current medium, kept for when it is no longer open.
+    mutable double duration_ = -1;
+    mutable int64_t fileSize_ = -1;
+    mutable int download_ = 0;
+    // Samples of the stream's read position, for the receive rate.
+    mutable std::deque<std::pair<std::chrono::steady_clock::time_point, int64_t>> received_;
+};
