@@ -74,6 +74,8 @@ void AutoAdvance::AdvanceToNextSong() {
     const std::string address = resolver_.ResolveSong(title, singer);
     state_.nowPlayingTitle = singer + " - " + title;
     window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
-    window_.MP3播放器.setURL(address);
+    // The timer stops before the address is assigned: a player that reports Ready at once (an
+    // unlocated song) restarts it from the play-state handling, and the advance goes on.
     window_.MP3切换时钟->setInterval(0);
+    window_.MP3播放器.setURL(address);
 }
