@@ -67,6 +67,15 @@ std::string AddressOf(int row) {
     return "http://media.example/" + std::to_string(row) + "/song" + std::to_string(row) + ".mp3";
 }
 
+// A player that answers an empty address with Ready at once, inside the assignment.
+class ReadyAtOncePlayer : public FakePlayer {
+  public:
+    void setURL(const std::string& u) override {
+        FakePlayer::setURL(u);
+        report(u.empty() ? Ready : Transitioning);
+    }
+};
+
 }  // namespace
 
 class TestAutoAdvance : public QObject {
@@ -88,6 +97,7 @@ class TestAutoAdvance : public QObject {
     void nothingSelectedLeavesTimerRunning_data();
     void nothingSelectedLeavesTimerRunning();
     void advancesToUnlocatedAndOrvantaRows();
+    void goesOnPastSongReportedReadyAtOnce();
 };
 
 void TestAutoAdvance::togglesWriteTheSettingsFile() {
@@ -368,6 +378,21 @@ void TestAutoAdvance::advancesToUnlocatedAndOrvantaRows() {
         LocationRequests(h.fixture),
         (std::vector<std::string>{LocationTarget("Lost", "Nobody"),
                                   "/x?op=12&count=1&mtype=2&title=Lost$$$$$$&listenreelect=0"}));
+}
+
+void TestAutoAdvance::goesOnPastSongReportedReadyAtOnce() {
+    ReadyAtOncePlayer player;
+    AppHarness h(&player);
+    h.app->OnMainWindowCreated();
+    MainWindow& w = h.window();
+    FillList(h, 3);
+    w.播放列表框->setCellText(1, 2, "Lost");  // no answer for it: not located
+    w.开启连播->choose();
+    w.播放列表框->setSelectedRow(0);
+    player.report(Stopped);
+    QTRY_COMPARE_WITH_TIMEOUT(player.urls.size(), size_t(2), 5000);
+    QCOMPARE(player.urls, (std::vector<std::string>{"", AddressOf(2)}));
+    QCOMPARE(w.播放列表框->selectedRow(), 2);
 }
 
 QTEST_MAIN(TestAutoAdvance)
