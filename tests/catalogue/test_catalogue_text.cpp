@@ -1,6 +1,7 @@
 // The byte-level text operations responses are parsed with, and the request addresses.
 
 #include <QtTest>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,14 @@ class CatalogueTextTest : public QObject {
             << std::string("<NAME>x") << std::string("<name>") << qsizetype(0);
         QTest::newRow("at the very end")
             << std::string("xx</NAME>") << std::string("</name>") << qsizetype(2);
+        QTest::newRow("candidates of both cases interleave")
+            << std::string("aXbAb") << std::string("ab") << qsizetype(3);
+        QTest::newRow("many upper-case candidates first")
+            << std::string("AAAAab") << std::string("ab") << qsizetype(4);
+        QTest::newRow("capital first byte in the needle")
+            << std::string("xxaB") << std::string("Ab") << qsizetype(2);
+        QTest::newRow("candidate too near the end")
+            << std::string("xxxa") << std::string("ab") << none;
         QTest::newRow("needle longer") << std::string("ab") << std::string("abc") << none;
         QTest::newRow("empty text") << std::string() << std::string("a") << none;
         QTest::newRow("'[' vs '{'") << std::string("x{") << std::string("[") << none;
@@ -142,6 +151,29 @@ class CatalogueTextTest : public QObject {
         QFETCH(std::string, needle);
         QFETCH(qsizetype, position);
         QCOMPARE(static_cast<qsizetype>(FindFolded(haystack, needle)), position);
+    }
+
+    // The skipping search against a plain one, on short texts over an alphabet of near misses
+    // (both cases, '[' and '{'), where skip tables go wrong.
+    void findFoldedAgreesWithAPlainSearch() {
+        const auto fold = [](std::string s) {
+            for (char& c : s)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            return s;
+        };
+        const std::string alphabet = "aAbB[{<>";
+        std::mt19937 engine(7);
+        const auto word = [&](int maxLength) {
+            std::string s(std::uniform_int_distribution<int>(0, maxLength)(engine), ' ');
+            for (char& c : s) c = alphabet[engine() % alphabet.size()];
+            return s;
+        };
+        for (int round = 0; round < 20000; ++round) {
+            const std::string haystack = word(24), needle = word(5);
+            const size_t expected = fold(haystack).find(fold(needle));
+            QVERIFY2(FindFolded(haystack, needle) == expected,
+                     qPrintable(QString::fromStdString(haystack + " / " + needle)));
+        }
     }
 
     void replaceAll_data() {
