@@ -1,0 +1,89 @@
+// Filling the result list from a 10,000-entry list response: parse and insert through the list
+// loader into the real list view, offscreen.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <string>
+
+#include "catalogue/result_lists.h"
+#include "shell/app_state.h"
+#include "shell/main_window.h"
+#include "support/fakes.h"
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+// Answers every address with the same response, so that only parsing and filling are timed.
+class CannedHttp : public HttpClient {
+  public:
+    explicit CannedHttp(std::string body) : body_(std::move(body)) {}
+    std::string FetchText(const std::string&) override { return body_; }
+
+  private:
+    std::string body_;
+};
+
+std::string ListResponse() {
+    std::string out = "list";
+    for (int k = 1; k <= kEntries; ++k) {
+        out += "<name>歌曲 " + std::to_string(k) + "$$歌手 " + std::to_string(k % 311) + "$$" +
+               std::to_string(k) + "</name>\n";
+    }
+    return out;
+}
+
+struct Bench {
+    Bench()
+        : window(player, mixer),
+          http(ListResponse()),
+          lists(state, window, http, dialogs, endpoints) {
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    FakePlayer player;
+    FakeMixer mixer;
+    FakeDialogs dialogs;
+    AppState state;
+    CatalogueEndpoints endpoints;
+    MainWindow window;
+    CannedHttp http;
+    ResultLists lists;
+};
+
+Bench* bench = nullptr;
+
+// The loader's call alone.
+void BM_LoadChartList(benchmark::State& state) {
+    for (auto _ : state) {
+        bench->lists.LoadChartList("1");
+        if (bench->window.播放列表框->rowCount() != kEntries) state.SkipWithError("rows missing");
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_LoadChartList)->Unit(benchmark::kMillisecond);
+
+// The loader followed by the view's own layout and paint of the new rows.
+void BM_LoadChartListAndShow(benchmark::State& state) {
+    for (auto _ : state) {
+        bench->lists.LoadChartList("1");
+        bench->window.播放列表框->viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_LoadChartListAndShow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Bench fixture;
+    bench = &fixture;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
