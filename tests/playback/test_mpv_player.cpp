@@ -182,6 +182,7 @@ class TestMpvPlayer : public QObject {
     void measuresReceiveRate();
     void destroysWhileStreaming_data();
     void destroysWhileStreaming();
+    void destroysWhileConnecting();
 
     void appliesBalance_data();
     void appliesBalance();
@@ -213,11 +214,7 @@ void TestMpvPlayer::initTestCase() {
     http_.serveBytes("/tone.wav", tone_, "audio/wav");
     http_.start();
 
-    // A port that was just free and is now closed: connecting is refused at once.
-    HttpFixture closed;
-    closed.start();
-    closedPort_ = closed.port();
-    closed.stop();
+    closedPort_ = ClosedLoopbackPort();
 }
 
 void TestMpvPlayer::cleanupTestCase() {
@@ -517,6 +514,17 @@ void TestMpvPlayer::destroysWhileStreaming() {
     QTRY_VERIFY_WITH_TIMEOUT(Recorded(spy).contains(state), kTimeout);
     player.reset();
     QCoreApplication::processEvents();  // a wake-up queued before destruction is dropped
+}
+
+// The same while the server has accepted the connection but never answers.
+void TestMpvPlayer::destroysWhileConnecting() {
+    SilentServer silent;
+    auto player = std::make_unique<MpvPlayer>("null");
+    player->setURL("http://" + silent.host() + "/tone.wav");
+    QTRY_VERIFY_WITH_TIMEOUT(silent.wasConnected(), kTimeout);
+    QCOMPARE(player->playState(), int(Transitioning));
+    player.reset();
+    QCoreApplication::processEvents();
 }
 
 void TestMpvPlayer::appliesBalance_data() {
