@@ -104,9 +104,11 @@ class ResultListsTest : public QObject {
         h_->fixture.setResponse(ChartTarget("5"), response);
         h_->fixture.setResponse(SearchTarget("q"), response);
 
+        h_->state().lastRowIndex = -5;
         h_->app->lists.LoadChartList("5");
         QCOMPARE(Rows(*w.播放列表框), rows);
         QCOMPARE(h_->state().listedCount, listedCount);
+        QCOMPARE(h_->state().lastRowIndex, rows.isEmpty() ? -5 : int(rows.size()) - 1);
 
         h_->state().listedCount = kEarlierCount;
         w.搜索框->setText("q");
