@@ -219,6 +219,23 @@ class TestVolumeKnob : public QObject {
         s.release(25);
     }
 
+    // A move handled while another one lets pending events run: the earlier move sets the volume
+    // last, and it must be the volume of the knob's latest place.
+    void volumeFollowsTheLatestPlace() {
+        Session s;
+        s.h.app->OnMainWindowCreated();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.h.window()));
+        s.press(30);
+        const QPoint at(20, kY);
+        QCoreApplication::postEvent(&s.knob(),
+                                    new QMouseEvent(QEvent::MouseMove, at, s.knob().mapToGlobal(at),
+                                                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        s.drag(at);
+        QCOMPARE(s.knob().left(), -15);
+        QCOMPARE(ReadSink(sink_)->volumes, Volumes({43627, 43652}));  // 43626 / 43651, not -14's
+        s.release(20);
+    }
+
     // The mute follows the button, never the sink: a sink muted elsewhere is muted again on the
     // first click, which presses the button.
     void muteFollowsTheButton_data() {
