@@ -30,6 +30,12 @@ bool Prime(const QString& sink, unsigned volume, bool muted) {
            RunPactl({"set-sink-mute", sink, muted ? "1" : "0"});
 }
 
+// The sink's volumes, or none when it cannot be read.
+Volumes SinkVolumes(const QString& sink) {
+    const auto state = ReadSink(sink);
+    return state ? state->volumes : Volumes{};
+}
+
 // The real program on a real mixer, its window shown so that the knob can hold the mouse.
 struct Session {
     Session() { h.window().show(); }
@@ -170,7 +176,7 @@ class TestVolumeKnob : public QObject {
         Session s;
         s.h.app->OnMainWindowCreated();
         QVERIFY(QTest::qWaitForWindowExposed(&s.h.window()));
-        QCOMPARE(ReadSink(sink_)->volumes, kStartup);
+        QCOMPARE(SinkVolumes(sink_), kStartup);
 
         s.press(pressX);
         QCOMPARE(s.h.state().volumeDragging, 1);
@@ -198,7 +204,7 @@ class TestVolumeKnob : public QObject {
         s.hover(10);
         s.hover(50);
         QCOMPARE(s.knob().left(), -13);
-        QCOMPARE(ReadSink(sink_)->volumes, kStartup);
+        QCOMPARE(SinkVolumes(sink_), kStartup);
 
         s.press(30);
         s.drag({40, kY});
@@ -210,7 +216,7 @@ class TestVolumeKnob : public QObject {
         s.hover(60);
         s.hover(0);
         QCOMPARE(s.knob().left(), -12);
-        QCOMPARE(ReadSink(sink_)->volumes, Volumes({12345, 12345}));
+        QCOMPARE(SinkVolumes(sink_), Volumes({12345, 12345}));
 
         // A new press counts from its own place.
         s.press(20);
@@ -232,7 +238,7 @@ class TestVolumeKnob : public QObject {
                                                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
         s.drag(at);
         QCOMPARE(s.knob().left(), -15);
-        QCOMPARE(ReadSink(sink_)->volumes, Volumes({43627, 43652}));  // 43626 / 43651, not -14's
+        QCOMPARE(SinkVolumes(sink_), Volumes({43627, 43652}));  // 43626 / 43651, not -14's
         s.release(20);
     }
 
