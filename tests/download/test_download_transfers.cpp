@@ -440,6 +440,7 @@ class TestDownloadTransfers : public QObject {
         QCOMPARE(Entries(folder), before);
         if (before.contains("Song.mp3")) QCOMPARE(ReadFile(target), std::string("an older song"));
         if (silent) QVERIFY(silent->wasConnected());
+        if (kind == "missing folder") QVERIFY(!QFileInfo::exists(folder));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };
