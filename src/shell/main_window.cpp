@@ -157,6 +157,13 @@ void MainWindow::CreateControls() {
     提示透明标签 = MakeCaption(this, "提示透明标签", 20, 33, 60, 18, "歌名或歌手", 0x808080, Right);
     播放列表框 = Place(new ResultList(this), "播放列表框", 8, 78, 565, 212);
     播放列表框->setFont(SongTi12());
+    播放列表框->setAlternatingRowColors(true);
+    播放列表框->setStyleSheet(
+        "QTreeView { background: #1c1f22; alternate-background-color: #212528; color: #d6dade;"
+        " border: none; selection-background-color: #2b7c78; selection-color: #ffffff; }"
+        "QScrollBar:vertical { background: #1c1f22; width: 10px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #3a4046; min-height: 24px; border-radius: 4px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }");
     播放外形框 = Place(new ShapeBox(this), "播放外形框", 14, 270, 552, 60);
 
     // Children are created in table order, so the last created would be on top: raise them
