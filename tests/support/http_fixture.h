@@ -52,6 +52,11 @@ class HttpFixture {
         port_ = server.bind_to_any_port("127.0.0.1");
         // The socket listens from the bind on, so early connections wait in its queue.
         thread_ = std::thread([this] { server.listen_after_bind(); });
+        // httplib's stop() does nothing before its accept loop has begun, so a fixture stopped
+        // right after starting would never end: wait, bounded, for the loop.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (port_ > 0 && !server.is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
     }
     void stop() {
         server.stop();
