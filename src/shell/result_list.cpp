@@ -52,7 +52,7 @@ ResultList::ResultList(QWidget* parent) : QTreeView(parent), model_(this) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->hide();
-    header()->setStretchLastSection(true);
+    header()->setStretchLastSection(false);
     setColumnWidth(0, 40);
     setColumnWidth(1, 150);
     setColumnWidth(2, 355);
