@@ -29,10 +29,11 @@ std::vector<std::string> LyricsDirectoryParts(const std::string& lyricsId) {
     // Integer arithmetic gives the exact decimal text of id / 100.
     const unsigned long long n = std::stoull(lyricsId);
     std::string quotient = std::to_string(n / 100);
-    std::string fraction = std::to_string(n % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-    if (!fraction.empty()) quotient += "." + fraction;
+    if (const unsigned long long rest = n % 100; rest != 0) {
+        quotient += '.';
+        quotient += static_cast<char>('0' + rest / 10);
+        if (rest % 10 != 0) quotient += static_cast<char>('0' + rest % 10);
+    }
     return SplitText(quotient, ".");
 }
 
