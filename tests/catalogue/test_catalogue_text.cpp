@@ -7,17 +7,13 @@
 
 #include "catalogue/requests.h"
 #include "catalogue/text.h"
+#include "support/qtest_strings.h"
 
 using Pieces = std::vector<std::string>;
-Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(Pieces)
 
 // Failure messages show byte texts with non-printable bytes escaped.
 namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
 template <>
 inline char* toString(const Pieces& pieces) {
     QByteArray out = "[";

@@ -11,15 +11,7 @@
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "support/http_fixture.h"
-
-Q_DECLARE_METATYPE(std::string)
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace QTest
+#include "support/qtest_strings.h"
 
 using namespace std::chrono_literals;
 

@@ -9,15 +9,7 @@
 #include "catalogue/requests.h"
 #include "catalogue/text.h"
 #include "support/app_harness.h"
-
-Q_DECLARE_METATYPE(std::string)
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace QTest
+#include "support/qtest_strings.h"
 
 namespace {
 

@@ -8,15 +8,7 @@
 #include "catalogue/song_resolver.h"
 #include "shell/app_state.h"
 #include "support/http_fixture.h"
-
-Q_DECLARE_METATYPE(std::string)
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace QTest
+#include "support/qtest_strings.h"
 
 class SongResolverTest : public QObject {
     Q_OBJECT

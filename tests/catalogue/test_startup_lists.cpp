@@ -8,8 +8,7 @@
 #include <string>
 
 #include "support/app_harness.h"
-
-Q_DECLARE_METATYPE(std::string)
+#include "support/qtest_strings.h"
 
 namespace {
 

@@ -5,15 +5,7 @@
 #include <string>
 
 #include "download/download_names.h"
-
-Q_DECLARE_METATYPE(std::string)
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace QTest
+#include "support/qtest_strings.h"
 
 class TestDownloadNames : public QObject {
     Q_OBJECT

@@ -21,13 +21,7 @@
 
 #include "download/curl_transfer_engine.h"
 #include "support/app_harness.h"
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace QTest
+#include "support/qtest_strings.h"
 
 namespace {
 

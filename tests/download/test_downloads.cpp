@@ -8,15 +8,7 @@
 #include <thread>
 
 #include "support/app_harness.h"
-
-Q_DECLARE_METATYPE(std::string)
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& text) {
-    return toPrettyCString(text.data(), static_cast<qsizetype>(text.size()));
-}
-}  // namespace QTest
+#include "support/qtest_strings.h"
 
 namespace {
 
