@@ -14,32 +14,13 @@
 #include <vector>
 
 #include "sound/pulse_mixer.h"
+#include "support/env_override.h"
 #include "support/pulse_probe.h"
 
 using Volumes = std::vector<unsigned>;
 Q_DECLARE_METATYPE(Volumes)
 
 namespace {
-
-// Sets an environment variable for one scope; the mixer reads PULSE_SERVER on every OpenMixer.
-class EnvOverride {
-  public:
-    EnvOverride(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvOverride() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 // A second null sink with its own channel map, made the default sink while it lives.
 class ExtraSink {
@@ -256,6 +237,7 @@ class TestPulseMixer : public QObject {
             QVERIFY(mixer.OpenMixer(4));
             mixer.FinishMixer(2);
         } else if (before == "failed") {
+            // The mixer reads PULSE_SERVER on every OpenMixer.
             EnvOverride server("PULSE_SERVER", ("unix:" + dir.filePath("missing")).toUtf8());
             QVERIFY(!mixer.OpenMixer(4));
         }

@@ -7,30 +7,11 @@
 
 #include "sound/pulse_mixer.h"
 #include "support/app_harness.h"
+#include "support/env_override.h"
 
 namespace {
 
 constexpr int kY = 6;  // inside the knob; QTest takes (0, 0) for "the centre"
-
-// Sets an environment variable for one scope.
-class EnvOverride {
-  public:
-    EnvOverride(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvOverride() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 // The mixer reads PULSE_SERVER at every open: it points at a socket that does not exist for the
 // whole session, start-up included.
