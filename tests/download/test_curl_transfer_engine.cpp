@@ -12,15 +12,13 @@
 #include <QtTest>
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "download/curl_transfer_engine.h"
+#include "support/files.h"
 // httplib 0.11.4 has no wait_until_ready(); its bind_to_any_port() already listens, so a
 // connection made before the server thread runs waits in the backlog.
 #define wait_until_ready is_running
@@ -42,30 +40,6 @@ CurlTransferLimits TestLimits() {
     limits.lowSpeedTime = 1s;
     limits.closeGrace = 300ms;
     return limits;
-}
-
-std::string RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
-
-std::string ReadFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const QString& path, const std::string& bytes) {
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
-
-// Every entry of a folder, hidden ones included, so that a left-over temporary file shows.
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 struct Event {

@@ -6,21 +6,18 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <condition_variable>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "download/curl_transfer_engine.h"
 #include "support/app_harness.h"
+#include "support/files.h"
 #include "support/qtest_strings.h"
 
 namespace {
@@ -38,30 +35,6 @@ CurlTransferLimits ShortLimits() {
     limits.lowSpeedTime = 5s;
     limits.closeGrace = 300ms;
     return limits;
-}
-
-std::string RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator());
-    return bytes;
-}
-
-std::string ReadFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const QString& path, const std::string& bytes) {
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
-
-// Every entry of a folder, hidden ones included, so that a left-over temporary file shows.
-QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The real engine, with a look at its callback: the thread each event is raised on, and a way to

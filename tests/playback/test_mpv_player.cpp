@@ -15,6 +15,7 @@
 
 #include "playback/mpv_player.h"
 #include "support/audio_files.h"
+#include "support/files.h"
 #include "support/http_fixture.h"
 
 using States = QList<int>;

@@ -4,6 +4,7 @@
 #include "playback/mpv_player.h"
 #include "support/app_harness.h"
 #include "support/audio_files.h"
+#include "support/files.h"
 
 namespace {
 

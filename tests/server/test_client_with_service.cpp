@@ -8,10 +8,8 @@
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "shell/tamboro_app.h"
 #include "support/audio_files.h"
 #include "support/fakes.h"
+#include "support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -56,13 +55,6 @@ const LibrarySong& SongTitled(const std::string& title) {
 
 std::string ShownSinger(const LibrarySong& s) {
     return *s.singer ? s.singer : "Orvanta";
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The service on a free loopback port.

@@ -15,6 +15,7 @@
 #include "playback/mpv_player.h"
 #include "support/app_harness.h"
 #include "support/audio_files.h"
+#include "support/files.h"
 #include "support/pulse_probe.h"
 
 #define SKIP_WITHOUT_SERVER()                                                               \

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 // A 16-bit PCM stereo WAV with a sine tone, as bytes: enough for a real player to decode.
@@ -36,8 +35,4 @@ inline std::string MakeSineWav(double seconds, double frequency = 440.0, int rat
         put16(static_cast<uint16_t>(s));
     }
     return out;
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
