@@ -18,6 +18,7 @@
 
 #include "catalogue.h"
 #include "charts.h"
+#include "live_server.h"
 #include "scan.h"
 #include "service.h"
 #include "support/audio_files.h"
@@ -107,36 +108,16 @@ Got Fetch(int port, const std::string& target, const httplib::Headers& headers =
     return {res->status, res->body};
 }
 
-// The service on a free loopback port with its own copy of the index and keyword counts.
-class LiveServer {
+// The live service, asked the way the client asks it.
+class QueriedServer : public LiveServer {
   public:
-    explicit LiveServer(const fs::path& library)
-        : index_(std::make_shared<Catalogue>(catalogue::ScanLibrary(library))) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        service_ = std::make_unique<CatalogueService>(index_, "127.0.0.1:" + std::to_string(port_));
-        catalogue::Mount(server_, *service_);
-        // The socket already listens, so requests made before the loop runs simply queue.
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LiveServer() {
-        server_.stop();
-        thread_.join();
-    }
-    int port() const { return port_; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    using LiveServer::LiveServer;
     Got get(const std::string& target, const httplib::Headers& headers = {}) const {
-        return Fetch(port_, target, headers);
+        return Fetch(port(), target, headers);
     }
     std::vector<Entry> search(const std::string& typed) const {
         return Entries(get("/x?op=7&mode=1&count=1&title=" + Wire(typed)).body);
     }
-
-  private:
-    std::shared_ptr<Catalogue> index_;
-    httplib::Server server_;
-    std::unique_ptr<CatalogueService> service_;
-    std::thread thread_;
-    int port_ = -1;
 };
 
 struct FixtureSong {
@@ -164,7 +145,7 @@ class TestCatalogueServer : public QObject {
   private:
     QTemporaryDir dir_;
     fs::path library_;
-    std::unique_ptr<LiveServer> server_;
+    std::unique_ptr<QueriedServer> server_;
 
     fs::path songFile(const char* name) const { return library_ / fs::path(name); }
 
@@ -187,7 +168,7 @@ class TestCatalogueServer : public QObject {
         WriteFile((library_ / "secret.txt").string(), kSecret);
         WriteFile((library_ / "notes.lrc").string(), kSecret);
         WriteFile((fs::path(dir_.path().toStdString()) / "outside.txt").string(), kSecret);
-        server_ = std::make_unique<LiveServer>(library_);
+        server_ = std::make_unique<QueriedServer>(library_);
     }
 
     void cleanupTestCase() { server_.reset(); }
@@ -559,7 +540,7 @@ class TestCatalogueServer : public QObject {
 
     // The hot page lists the most searched keywords first, then the singers with most songs.
     void hotKeywords() {
-        LiveServer fresh(library_);
+        QueriedServer fresh(library_);
         const std::vector<std::pair<std::string, int>> searches = {
             {"Rain", 1}, {"星光", 2}, {"lan", 3}, {"zzz", 5}, {"LAN", 1}};
         for (const auto& [keyword, times] : searches) {

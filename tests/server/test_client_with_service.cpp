@@ -1,8 +1,6 @@
 // The client's catalogue code against the bundled catalogue service, both real, on 127.0.0.1:
 // lists, searches, song addresses played by libmpv, lyrics addresses, hot keywords and downloads
 // through the real transfer engine, over a small library of tagged WAV files generated here.
-#include <httplib.h>
-
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,16 +9,14 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "catalogue.h"
 #include "catalogue/http_client.h"
 #include "download/curl_transfer_engine.h"
+#include "live_server.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
 #include "scan.h"
-#include "service.h"
 #include "shell/tamboro_app.h"
 #include "support/audio_files.h"
 #include "support/fakes.h"
@@ -56,35 +52,6 @@ const LibrarySong& SongTitled(const std::string& title) {
 std::string ShownSinger(const LibrarySong& s) {
     return *s.singer ? s.singer : "Orvanta";
 }
-
-// The service on a free loopback port.
-class LiveServer {
-  public:
-    explicit LiveServer(const fs::path& library)
-        : index_(std::make_shared<catalogue::Catalogue>(catalogue::ScanLibrary(library))) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        service_ = std::make_unique<catalogue::CatalogueService>(index_, host());
-        catalogue::Mount(server_, *service_);
-        // The socket already listens, so requests made before the loop runs simply queue.
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LiveServer() {
-        server_.stop();
-        thread_.join();
-    }
-    LiveServer(const LiveServer&) = delete;
-    LiveServer& operator=(const LiveServer&) = delete;
-
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-    bool listening() const { return port_ > 0; }
-
-  private:
-    std::shared_ptr<catalogue::Catalogue> index_;
-    httplib::Server server_;
-    std::unique_ptr<catalogue::CatalogueService> service_;
-    std::thread thread_;
-    int port_ = -1;
-};
 
 // The real program pointed at the service, on libmpv, libcurl and the real transfer engine;
 // only the modal dialogs, the URL opener, the random source and the mixer are stand-ins.
