@@ -17,6 +17,7 @@
 
 #include "download/curl_transfer_engine.h"
 #include "support/app_harness.h"
+#include "support/download_controls.h"
 #include "support/files.h"
 #include "support/qtest_strings.h"
 
@@ -136,16 +137,6 @@ class TestDownloadTransfers : public QObject {
 
     MainWindow& w() { return h->window(); }
     std::string caption() { return w().下载提示透明标签->caption(); }
-    bool Idle() {
-        return !w().下载透明标签->isHidden() && w().下载项->visible() &&
-               w().停止下载标签->isHidden() && !w().停止下载项->visible() &&
-               w().下载时钟->interval() == 0;
-    }
-    bool Downloading() {
-        return w().下载透明标签->isHidden() && !w().下载项->visible() &&
-               !w().停止下载标签->isHidden() && w().停止下载项->visible() &&
-               w().下载时钟->interval() == 500;
-    }
     // Saves the song the player is playing from `path` on the fixture to `target`.
     void DownloadPlaying(const std::string& path, const QString& target) {
         h->player.state = Playing;
@@ -213,7 +204,7 @@ class TestDownloadTransfers : public QObject {
         QCOMPARE(h->dialogs.shown[0].fileName, std::string("Yo - X.mp3"));
         QCOMPARE(h->state().downloadSourceUrl, h->fixture.url("/m/song.mp3"));
         QTRY_COMPARE_WITH_TIMEOUT(caption(), std::string("歌曲下载完毕"), kEndTimeoutMs);
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
         QCOMPARE(h->state().downloadTotalBytes, double(song_.size()));
         QVERIFY(ReadFile(target) == song_);
         QCOMPARE(Entries(dir.path()), QStringList{"Yo - X.mp3"});
@@ -247,14 +238,14 @@ class TestDownloadTransfers : public QObject {
 
         DownloadPlaying(source, target);
         if (QTest::currentTestFailed()) return;
-        QVERIFY(Downloading());
+        QVERIFY(DownloadRunning(w()));
         if (stop) {
             QTRY_VERIFY_WITH_TIMEOUT(engine->GetBytesReceived() > 0, kEndTimeoutMs);
             emit w().停止下载标签->leftButtonDown(5, 5, 0);
         }
 
         QTRY_COMPARE_WITH_TIMEOUT(caption(), outcome, kEndTimeoutMs);
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
         QCOMPARE(Entries(dir.path()), before);
         if (existing) QCOMPARE(ReadFile(target), std::string("an older song"));
     }
@@ -341,11 +332,11 @@ class TestDownloadTransfers : public QObject {
         QVERIFY(!threads.empty());
         for (const std::thread::id id : threads) QVERIFY(id != std::this_thread::get_id());
         // Raised, not yet handled.
-        QVERIFY(Downloading());
+        QVERIFY(DownloadRunning(w()));
         QCOMPARE(h->state().downloadTotalBytes, 0.0);
         QVERIFY(showThread == nullptr);
 
-        QTRY_VERIFY_WITH_TIMEOUT(Idle(), kEndTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(DownloadIdle(w()), kEndTimeoutMs);
         QCOMPARE(caption(), std::string("歌曲下载完毕"));
         QCOMPARE(h->state().downloadTotalBytes, double(song_.size()));
         QCOMPARE(showThread, QThread::currentThread());
@@ -400,10 +391,10 @@ class TestDownloadTransfers : public QObject {
             DownloadPlaying("/m/song.mp3", target);
             if (QTest::currentTestFailed()) return;
         }
-        QVERIFY(Downloading());
+        QVERIFY(DownloadRunning(w()));
 
         QTRY_COMPARE_WITH_TIMEOUT(caption(), std::string("歌曲下载失败"), kEndTimeoutMs);
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
         QCOMPARE(Entries(folder), before);
         if (before.contains("Song.mp3")) QCOMPARE(ReadFile(target), std::string("an older song"));
         if (silent) QVERIFY(silent->wasConnected());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/app_harness.h"
+#include "support/download_controls.h"
 #include "support/qtest_strings.h"
 
 namespace {
@@ -50,16 +51,6 @@ class TestDownloads : public QObject {
     void PressStop() { emit w().停止下载标签->leftButtonDown(5, 5, 0); }
     void Tick() { emit w().下载时钟->tick(); }
 
-    bool Idle() {
-        return !w().下载透明标签->isHidden() && w().下载项->visible() &&
-               w().停止下载标签->isHidden() && !w().停止下载项->visible() &&
-               w().下载时钟->interval() == 0;
-    }
-    bool Downloading() {
-        return w().下载透明标签->isHidden() && !w().下载项->visible() &&
-               !w().停止下载标签->isHidden() && w().停止下载项->visible() &&
-               w().下载时钟->interval() == 500;
-    }
     // Starts a download of a playing song, confirmed to `path`.
     void StartPlayingSong(const std::string& path = "/music/Song.mp3") {
         PlaySong("Song", "http://media.test/m/song.mp3");
@@ -144,7 +135,7 @@ class TestDownloads : public QObject {
         // Cancelled: nothing starts.
         QCOMPARE(caption(), std::string("下载任务取消"));
         QVERIFY(h->fakeEngine->started.empty());
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
     }
 
     // With no row selected the playing song is saved under its display title.
@@ -253,7 +244,7 @@ class TestDownloads : public QObject {
         }
         if (setup.startsWith("title:")) QVERIFY(h->fixture.targets().empty());
         QVERIFY(h->fakeEngine->started.empty());
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
     }
 
     // The task carries fixed tuning values; only the source and the target change between
@@ -313,7 +304,7 @@ class TestDownloads : public QObject {
     }
     void startAndStopControls() {
         QFETCH(bool, fromMenu);
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
         PlaySong("Song", "http://media.test/m/song.mp3");
         h->dialogs.answers.push_back({true, "/music/Song.mp3"});
         w().下载提示透明标签->setCaption("earlier text");
@@ -321,7 +312,7 @@ class TestDownloads : public QObject {
             w().下载项->choose();
         else
             PressStart();
-        QVERIFY(Downloading());
+        QVERIFY(DownloadRunning(w()));
         QCOMPARE(h->fakeEngine->started.size(), size_t(1));
         QCOMPARE(caption(), std::string("earlier text"));
 
@@ -330,7 +321,7 @@ class TestDownloads : public QObject {
         else
             PressStop();
         QCOMPARE(h->fakeEngine->stops, std::vector<int>{2});
-        QVERIFY(Downloading());
+        QVERIFY(DownloadRunning(w()));
         QCOMPARE(caption(), std::string("earlier text"));
         QCOMPARE(h->fakeEngine->started.size(), size_t(1));
 
@@ -364,7 +355,7 @@ class TestDownloads : public QObject {
         QCOMPARE(h->app->downloads.OnTransferEvent(kind, a, 777, 0, 0), 0);
 
         QCOMPARE(this->caption(), caption);
-        QVERIFY(ends ? Idle() : Downloading());
+        QVERIFY(ends ? DownloadIdle(w()) : DownloadRunning(w()));
         QCOMPARE(h->state().downloadTotalBytes, kind == 3 ? 777.0 : 0.0);
         if (!ends) {
             Tick();
@@ -384,9 +375,9 @@ class TestDownloads : public QObject {
     void endEventWhileIdle() {
         QFETCH(int, a);
         QFETCH(std::string, caption);
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
         QCOMPARE(h->app->downloads.OnTransferEvent(4, a, 0, 0, 0), 0);
-        QVERIFY(Idle());
+        QVERIFY(DownloadIdle(w()));
         QCOMPARE(this->caption(), caption);
     }
 
@@ -403,10 +394,10 @@ class TestDownloads : public QObject {
         engineThread.join();
         QCOMPARE(results[0], 0);
         QCOMPARE(results[1], 0);
-        QVERIFY(Downloading());
+        QVERIFY(DownloadRunning(w()));
         QCOMPARE(h->state().downloadTotalBytes, 0.0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(Idle(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(DownloadIdle(w()), 5000);
         QCOMPARE(h->state().downloadTotalBytes, 5000.0);
         QCOMPARE(caption(), std::string("歌曲下载完毕"));
     }
