@@ -19,6 +19,7 @@
 #include "support/app_harness.h"
 #include "support/download_controls.h"
 #include "support/files.h"
+#include "support/location_requests.h"
 #include "support/qtest_strings.h"
 
 namespace {
@@ -188,9 +189,8 @@ class TestDownloadTransfers : public QObject {
         QTemporaryDir dir;
         const QString target = dir.filePath("Yo - X.mp3");
         if (existing) WriteFile(target, "an older song");
-        h->fixture.setResponse(
-            "/x?op=12&count=1&mtype=2&title=Yo$$X$$$$&listenreelect=0",
-            "<encode>" + h->fixture.url("/m/Qx9k.mp3") + "</encode><decode>song.mp3</decode>");
+        h->fixture.setResponse(LocationTarget("Yo$$X"),
+                               LocationAnswer(h->fixture.url("/m/Qx9k.mp3"), "song.mp3"));
         ResultList& list = *w().播放列表框;
         const int row = list.insertRow();
         list.setCellText(row, 1, "X");

@@ -9,7 +9,9 @@
 
 #include "support/app_harness.h"
 #include "support/download_controls.h"
+#include "support/location_requests.h"
 #include "support/qtest_strings.h"
+#include "support/result_rows.h"
 
 namespace {
 
@@ -35,11 +37,7 @@ class TestDownloads : public QObject {
     // A result row as the search fills it, selected.
     void AddSelectedRow(const std::string& singer, const std::string& title) {
         ResultList& list = *w().播放列表框;
-        const int row = list.insertRow();
-        list.setCellText(row, 0, std::to_string(row + 1));
-        list.setCellText(row, 1, singer);
-        list.setCellText(row, 2, title);
-        list.setSelectedRow(row);
+        list.setSelectedRow(AddResultRow(list, singer, title));
     }
     void PlaySong(const std::string& title, const std::string& url) {
         h->player.state = PlayState::Playing;
@@ -75,41 +73,40 @@ class TestDownloads : public QObject {
         QTest::addColumn<std::string>("answer");
         QTest::addColumn<std::string>("songQuery");
         QTest::addColumn<std::string>("offered");
-        auto answer = [](const std::string& encoded, const std::string& decoded) {
-            return "<encode>" + encoded + "</encode><decode>" + decoded + "</decode>";
-        };
         QTest::newRow("no singer shown: title and a bare separator")
             << std::string("Orvanta") << std::string("ABC")
-            << answer("http://media.test/m/Q.mp3", "abc.mp3") << std::string("ABC$$")
+            << LocationAnswer("http://media.test/m/Q.mp3", "abc.mp3") << std::string("ABC$$")
             << std::string("ABC - .mp3");
-        QTest::newRow("title before singer")
-            << std::string("X") << std::string("Yo") << answer("http://media.test/m/Q.wma", "y.wma")
-            << std::string("Yo$$X") << std::string("Yo - X.wma");
+        QTest::newRow("title before singer") << std::string("X") << std::string("Yo")
+                                             << LocationAnswer("http://media.test/m/Q.wma", "y.wma")
+                                             << std::string("Yo$$X") << std::string("Yo - X.wma");
         QTest::newRow("extension before a query")
             << std::string("X") << std::string("Yo")
-            << answer("http://media.test/m/Q.mp3?id=7", "y.mp3?id=7") << std::string("Yo$$X")
-            << std::string("Yo - X.mp3");
+            << LocationAnswer("http://media.test/m/Q.mp3?id=7", "y.mp3?id=7")
+            << std::string("Yo$$X") << std::string("Yo - X.mp3");
         QTest::newRow("Chinese title and singer")
             << std::string("莫琪") << std::string("兰月")
-            << answer("http://media.test/m/Q.mp3", "lanyue.mp3") << std::string("兰月$$莫琪")
-            << std::string("兰月 - 莫琪.mp3");
+            << LocationAnswer("http://media.test/m/Q.mp3", "lanyue.mp3")
+            << std::string("兰月$$莫琪") << std::string("兰月 - 莫琪.mp3");
         QTest::newRow("a three-byte title is long enough")
-            << std::string("X") << std::string("兰") << answer("http://media.test/m/Q.rm", "l.rm")
-            << std::string("兰$$X") << std::string("兰 - X.rm");
+            << std::string("X") << std::string("兰")
+            << LocationAnswer("http://media.test/m/Q.rm", "l.rm") << std::string("兰$$X")
+            << std::string("兰 - X.rm");
         QTest::newRow("two-byte title is long enough")
-            << std::string("X") << std::string("AB") << answer("http://media.test/m/Q.mp3", "a.mp3")
-            << std::string("AB$$X") << std::string("AB - X.mp3");
+            << std::string("X") << std::string("AB")
+            << LocationAnswer("http://media.test/m/Q.mp3", "a.mp3") << std::string("AB$$X")
+            << std::string("AB - X.mp3");
         QTest::newRow("slashes from the catalogue")
             << std::string("AC/DC") << std::string("Back\\In")
-            << answer("http://media.test/m/Q.mp3", "b.mp3") << std::string("Back\\In$$AC/DC")
-            << std::string("Back_In - AC_DC.mp3");
+            << LocationAnswer("http://media.test/m/Q.mp3", "b.mp3")
+            << std::string("Back\\In$$AC/DC") << std::string("Back_In - AC_DC.mp3");
         QTest::newRow("a path out of the folder")
             << std::string("..") << std::string("../../etc")
-            << answer("http://media.test/m/Q.mp3", "b.mp3") << std::string("../../etc$$..")
+            << LocationAnswer("http://media.test/m/Q.mp3", "b.mp3") << std::string("../../etc$$..")
             << std::string(".._.._etc - ...mp3");
         QTest::newRow("control characters from the catalogue")
             << std::string("X\x01") << std::string("A\tB")
-            << answer("http://media.test/m/Q.mp3", "b.mp3") << std::string("A\tB$$X\x01")
+            << LocationAnswer("http://media.test/m/Q.mp3", "b.mp3") << std::string("A\tB$$X\x01")
             << std::string("A_B - X_.mp3");
     }
     void offeredNameForRow() {

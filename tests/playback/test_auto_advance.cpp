@@ -2,6 +2,8 @@
 #include <QTest>
 
 #include "support/app_harness.h"
+#include "support/location_requests.h"
+#include "support/result_rows.h"
 
 namespace {
 
@@ -34,31 +36,20 @@ QByteArray IniFor(bool continuous, bool random) {
 }
 
 std::string LocationTarget(const std::string& title, const std::string& singer) {
-    const std::string query = singer == "Orvanta" ? title + "$$" : title + "$$" + singer;
-    return "/x?op=12&count=1&mtype=2&title=" + query + "$$$$&listenreelect=0";
-}
-
-std::vector<std::string> LocationRequests(const HttpFixture& fixture) {
-    std::vector<std::string> out;
-    for (const auto& t : fixture.targets())
-        if (t.rfind("/x?op=12&", 0) == 0) out.push_back(t);
-    return out;
+    return ::LocationTarget(singer == "Orvanta" ? title + "$$" : title + "$$" + singer);
 }
 
 // Rows "Singer i" / "Song i"; each song is found at http://media.example/i/song<i>.mp3.
 void FillList(AppHarness& h, int rows) {
     MainWindow& w = h.window();
     for (int i = 0; i < rows; ++i) {
-        const int row = w.播放列表框->insertRow();
         const std::string singer = "Singer" + std::to_string(i);
         const std::string title = "Song" + std::to_string(i);
-        w.播放列表框->setCellText(row, 0, std::to_string(row + 1));
-        w.播放列表框->setCellText(row, 1, singer);
-        w.播放列表框->setCellText(row, 2, title);
-        h.fixture.setResponse(LocationTarget(title, singer),
-                              "<encode>http://media.example/" + std::to_string(i) + "/tok" +
-                                  std::to_string(i) + "</encode><decode>song" + std::to_string(i) +
-                                  ".mp3</decode>");
+        AddResultRow(*w.播放列表框, singer, title);
+        h.fixture.setResponse(
+            LocationTarget(title, singer),
+            LocationAnswer("http://media.example/" + std::to_string(i) + "/tok" + std::to_string(i),
+                           "song" + std::to_string(i) + ".mp3"));
     }
     h.state().listedCount = rows;
 }

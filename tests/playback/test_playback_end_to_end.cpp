@@ -5,20 +5,15 @@
 #include "support/app_harness.h"
 #include "support/audio_files.h"
 #include "support/files.h"
+#include "support/location_requests.h"
+#include "support/result_rows.h"
 
 namespace {
 
 constexpr int kTimeout = 20000;
 
 std::string LocationTarget(const std::string& title, const std::string& singer) {
-    return "/x?op=12&count=1&mtype=2&title=" + title + "$$" + singer + "$$$$&listenreelect=0";
-}
-
-std::vector<std::string> LocationRequests(const HttpFixture& fixture) {
-    std::vector<std::string> out;
-    for (const auto& t : fixture.targets())
-        if (t.rfind("/x?op=12&", 0) == 0) out.push_back(t);
-    return out;
+    return ::LocationTarget(title + "$$" + singer);
 }
 
 // What the window shows each time the player starts playing a song.
@@ -36,16 +31,13 @@ class Session {
         MainWindow& w = h.window();
         for (size_t i = 0; i < songs.size(); ++i) {
             const std::string n = std::to_string(i);
-            const int row = w.播放列表框->insertRow();
-            w.播放列表框->setCellText(row, 0, std::to_string(row + 1));
-            w.播放列表框->setCellText(row, 1, "Singer" + n);
-            w.播放列表框->setCellText(row, 2, "Song" + n);
+            AddResultRow(*w.播放列表框, "Singer" + n, "Song" + n);
             if (songs[i] <= 0) continue;  // unrouted: an empty answer
             h.fixture.serveBytes("/m/" + n + "/song" + n + ".wav", MakeSineWav(songs[i]),
                                  "audio/wav");
-            h.fixture.setResponse(LocationTarget("Song" + n, "Singer" + n),
-                                  "<encode>" + h.fixture.url("/m/" + n + "/tok" + n) +
-                                      "</encode><decode>song" + n + ".wav</decode>");
+            h.fixture.setResponse(
+                LocationTarget("Song" + n, "Singer" + n),
+                LocationAnswer(h.fixture.url("/m/" + n + "/tok" + n), "song" + n + ".wav"));
         }
         h.state().listedCount = static_cast<int>(songs.size());
         // Connected after the program's own handler, so it sees the window already updated.

@@ -1,25 +1,10 @@
 #include <QTest>
 
 #include "support/app_harness.h"
+#include "support/location_requests.h"
+#include "support/result_rows.h"
 
 namespace {
-
-std::string LocationTarget(const std::string& query) {
-    return "/x?op=12&count=1&mtype=2&title=" + query + "$$$$&listenreelect=0";
-}
-
-int LocationRequests(const HttpFixture& fixture) {
-    int n = 0;
-    for (const auto& t : fixture.targets()) n += t.rfind("/x?op=12&", 0) == 0;
-    return n;
-}
-
-void AddRow(MainWindow& w, const std::string& singer, const std::string& title) {
-    const int row = w.播放列表框->insertRow();
-    w.播放列表框->setCellText(row, 0, std::to_string(row + 1));
-    w.播放列表框->setCellText(row, 1, singer);
-    w.播放列表框->setCellText(row, 2, title);
-}
 
 // A fake player that notes the title the program shows at the moment the address is assigned,
 // and can take a new state as a real one would once it has the address.
@@ -65,7 +50,7 @@ void TestTransport::playSelectedRowIgnoresShortTitles() {
     QFETCH(int, selected);
     AppHarness h;
     MainWindow& w = h.window();
-    AddRow(w, "Singer", title.toStdString());
+    AddResultRow(*w.播放列表框, "Singer", title.toStdString());
     w.播放列表框->setSelectedRow(selected);
     h.state().nowPlayingTitle = "before";
     h.player.url = "http://before/";
@@ -74,7 +59,7 @@ void TestTransport::playSelectedRowIgnoresShortTitles() {
     w.试听项->choose();
     emit w.播放列表框->rowDoubleClicked();
 
-    QCOMPARE(LocationRequests(h.fixture), 0);
+    QCOMPARE(LocationRequests(h.fixture).size(), size_t(0));
     QVERIFY(h.player.urls.empty());
     QCOMPARE(Q(h.player.url), QString("http://before/"));
     QCOMPARE(Q(h.state().nowPlayingTitle), QString("before"));
@@ -127,8 +112,8 @@ void TestTransport::playSelectedRowResolvesAndPlays() {
     WatchingPlayer player;
     AppHarness h(&player);
     MainWindow& w = h.window();
-    AddRow(w, "Other", "Other song");
-    AddRow(w, singer.toStdString(), title.toStdString());
+    AddResultRow(*w.播放列表框, "Other", "Other song");
+    AddResultRow(*w.播放列表框, singer.toStdString(), title.toStdString());
     w.播放列表框->setSelectedRow(1);
     h.state().nowPlayingTitle = "before";
     std::string titleAtAssignment;

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "support/app_harness.h"
+#include "support/location_requests.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ QStringList Qs(const std::vector<std::string>& v) {
     QStringList out;
     for (const auto& s : v) out << Q(s);
     return out;
-}
-
-std::string LocationTarget(const std::string& query) {
-    return "/x?op=12&count=1&mtype=2&title=" + query + "$$$$&listenreelect=0";
 }
 
 // A list of one song, "Singer" / "Song", selected, whose location answer is `response`.
