@@ -24,6 +24,7 @@
 #define wait_until_ready is_running
 #include "support/http_fixture.h"
 #undef wait_until_ready
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -171,26 +172,6 @@ class RawServer {
     int stop_[2] = {-1, -1};
     int port_ = 0;
     std::thread thread_;
-};
-
-// A tmpfs mounted over a folder for the life of the object; needs root.
-class TmpfsMount {
-  public:
-    TmpfsMount(const QString& dir, const char* options, unsigned long flags = 0)
-        : dir_(dir.toStdString()) {
-        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", flags, options) == 0;
-        if (!mounted_) error_ = std::strerror(errno);
-    }
-    ~TmpfsMount() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    QByteArray error() const { return QByteArray::fromStdString(error_); }
-
-  private:
-    std::string dir_;
-    bool mounted_ = false;
-    std::string error_;
 };
 
 }  // namespace

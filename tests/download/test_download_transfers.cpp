@@ -3,7 +3,6 @@
 // finish, the progress line while bytes arrive, and the hand-over of the engine's events to the
 // user-interface thread.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QRegularExpression>
@@ -21,6 +20,7 @@
 #include "support/files.h"
 #include "support/location_requests.h"
 #include "support/qtest_strings.h"
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -103,28 +103,6 @@ class Gate {
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
-};
-
-// A tmpfs mounted over a folder for the life of the object; needs the right to mount.
-class TmpfsMount {
-  public:
-    TmpfsMount(const QString& dir, const char* options) : dir_(dir.toStdString()) {
-        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options) == 0;
-        if (!mounted_) error_ = std::strerror(errno);
-    }
-    ~TmpfsMount() {
-        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    bool RemountReadOnly() {
-        return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    QByteArray error() const { return QByteArray::fromStdString(error_); }
-
-  private:
-    std::string dir_;
-    bool mounted_ = false;
-    std::string error_;
 };
 
 }  // namespace
