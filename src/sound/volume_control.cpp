@@ -22,12 +22,15 @@ long long RoundHalfUp(double value) {
 
 }  // namespace
 
+bool VolumeControl::OpenMixerOrReport() {
+    if (window_.系统音量.OpenMixer(4)) return true;
+    dialogs_.MessageBox("系统音量打开失败!", "", Dialogs::Exclamation);
+    return false;
+}
+
 void VolumeControl::ApplyKnobVolume(int offset) {
+    if (!OpenMixerOrReport()) return;
     Mixer& mixer = window_.系统音量;
-    if (!mixer.OpenMixer(4)) {
-        dialogs_.MessageBox("系统音量打开失败!", "", Dialogs::Exclamation);
-        return;
-    }
     const double level = window_.音量拖动->left() + offset;
     mixer.SetMixerVolume(RoundHalfUp(level * 1322), RoundHalfUp(level * 1322.75));
     mixer.FinishMixer(2);
@@ -63,11 +66,8 @@ void VolumeControl::DragVolumeKnob(int x) {
 
 void VolumeControl::ToggleMute() {
     const bool muted = window_.图形按钮6->pressedState();
+    if (!OpenMixerOrReport()) return;
     Mixer& mixer = window_.系统音量;
-    if (!mixer.OpenMixer(4)) {
-        dialogs_.MessageBox("系统音量打开失败!", "", Dialogs::Exclamation);
-        return;
-    }
     mixer.SetMixerMute(muted);
     mixer.FinishMixer(2);
 }

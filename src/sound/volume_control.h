@@ -20,6 +20,9 @@ class VolumeControl {
     void SelectChannel(int balance, MenuItem* item);
 
   private:
+    // Opens the mixer, or tells the user that it cannot be opened.
+    bool OpenMixerOrReport();
+
     AppState& state_;
     MainWindow& window_;
     Dialogs& dialogs_;
