@@ -8,9 +8,11 @@
 
 void ResultLists::FillFromPieces(const std::vector<std::string>& pieces) {
     const int count = static_cast<int>(pieces.size());
-    for (state_.listCursor = 1; state_.listCursor <= count - 1; ++state_.listCursor) {
-        AppendEntryRow(pieces[state_.listCursor], state_.listCursor);
-        state_.listedCount = state_.listCursor;
+    // listCursor ends on the number of the last row added.
+    for (int cursor = 1; cursor <= count - 1; ++cursor) {
+        state_.listCursor = cursor;
+        AppendEntryRow(pieces[cursor], cursor);
+        state_.listedCount = cursor;
     }
 }
 

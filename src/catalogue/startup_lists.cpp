@@ -19,15 +19,16 @@ void StartupLists::LoadStartupLists() {
     // Numbers run on from the first list into the second; listedCount counts the second alone.
     int lastShown = 0;
     const int featured = static_cast<int>(state_.featuredEntries.size());
-    for (state_.listCursor = 1; state_.listCursor <= featured - 1; ++state_.listCursor) {
-        lists_.AppendEntryRow(state_.featuredEntries[state_.listCursor], state_.listCursor);
-        lastShown = state_.listCursor;
+    for (int cursor = 1; cursor <= featured - 1; ++cursor) {
+        state_.listCursor = cursor;
+        lists_.AppendEntryRow(state_.featuredEntries[cursor], cursor);
+        lastShown = cursor;
     }
     const int results = static_cast<int>(state_.resultEntries.size());
-    for (state_.listCursor = 1; state_.listCursor <= results - 1; ++state_.listCursor) {
-        lists_.AppendEntryRow(state_.resultEntries[state_.listCursor],
-                              lastShown + state_.listCursor);
-        state_.listedCount = state_.listCursor;
+    for (int cursor = 1; cursor <= results - 1; ++cursor) {
+        state_.listCursor = cursor;
+        lists_.AppendEntryRow(state_.resultEntries[cursor], lastShown + cursor);
+        state_.listedCount = cursor;
     }
 }
 

@@ -124,6 +124,10 @@ class ResultListsTest : public QObject {
         QCOMPARE(w.播放列表框->cellText(0, 1), binary);
         QCOMPARE(w.播放列表框->cellText(1, 2), std::string("A"));
         QCOMPARE(h_->state().listedCount, 2);
+        // The loader's scratch fields keep the values of the last row added.
+        QCOMPARE(h_->state().listCursor, 2);
+        QCOMPARE(h_->state().lastRowIndex, 1);
+        QCOMPARE(h_->state().entryFields, (std::vector<std::string>{"A", "B"}));
 
         // Just under the 8 MiB cap: one huge title, then an ordinary entry.
         const std::string huge(8 * 1024 * 1024 - 100, 't');
