@@ -102,6 +102,16 @@ class EventLog {
     std::vector<Event> events_;
 };
 
+// Starts copying `source` to `target`, with the events going to `log`.
+void StartCopy(CurlTransferEngine& engine, const std::string& source, const QString& target,
+               EventLog& log) {
+    TransferTask task;
+    task.sourceUrl = source;
+    task.targetPath = target.toStdString();
+    task.eventCallback = log.Callback();
+    engine.StartTask(task);
+}
+
 // A TCP server on 127.0.0.1 that answers one connection with fixed bytes, for sources that break
 // HTTP in ways a well-behaved server cannot. With answer false it listens and never accepts, so
 // that connections complete but nothing ever comes back.
@@ -331,11 +341,7 @@ void TestCurlTransferEngine::completedDownload() {
     std::unique_ptr<RawServer> raw;
     EventLog log;
     CurlTransferEngine engine(TestLimits());
-    TransferTask task;
-    task.sourceUrl = SourceUrl(source, raw);
-    task.targetPath = target.toStdString();
-    task.eventCallback = log.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, SourceUrl(source, raw), target, log);
 
     QVERIFY2(log.WaitForEnd(), qPrintable(log.Summary()));
     const QString expected = total >= 0 ? QString("3:%1 4:0").arg(total) : QString("4:0");
@@ -379,11 +385,7 @@ void TestCurlTransferEngine::failedDownloadLeavesNothing() {
         std::unique_ptr<RawServer> raw;
         EventLog log;
         CurlTransferEngine engine(TestLimits());
-        TransferTask task;
-        task.sourceUrl = SourceUrl(source, raw);
-        task.targetPath = target.toStdString();
-        task.eventCallback = log.Callback();
-        engine.StartTask(task);
+        StartCopy(engine, SourceUrl(source, raw), target, log);
 
         QVERIFY2(log.WaitForEnd(), qPrintable(log.Summary()));
         const QString expected = total >= 0 ? QString("3:%1 4:2").arg(total) : QString("4:2");
@@ -411,11 +413,7 @@ void TestCurlTransferEngine::stopMidTransferLeavesNothing() {
     if (existingTarget) WriteFile(target, "an older song");
     EventLog log;
     CurlTransferEngine engine(TestLimits());
-    TransferTask task;
-    task.sourceUrl = http_.url("/slow");
-    task.targetPath = target.toStdString();
-    task.eventCallback = log.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, http_.url("/slow"), target, log);
 
     QVERIFY(log.WaitForTotal());
     QCOMPARE(log.Summary(), QString("3:%1").arg(slow_.size()));
@@ -444,17 +442,10 @@ void TestCurlTransferEngine::startWhileRunningStopsTheRunningTransfer() {
     EventLog first;
     EventLog second;
     CurlTransferEngine engine(TestLimits());
-    TransferTask task;
-    task.sourceUrl = http_.url("/slow");
-    task.targetPath = dir.filePath("first.mp3").toStdString();
-    task.eventCallback = first.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, http_.url("/slow"), dir.filePath("first.mp3"), first);
     QVERIFY(first.WaitForTotal());
 
-    task.sourceUrl = http_.url("/song");
-    task.targetPath = dir.filePath("second.mp3").toStdString();
-    task.eventCallback = second.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, http_.url("/song"), dir.filePath("second.mp3"), second);
 
     QVERIFY2(second.WaitForEnd(), qPrintable(second.Summary()));
     QCOMPARE(first.Summary(), QString("3:%1 4:1").arg(slow_.size()));
@@ -467,11 +458,7 @@ void TestCurlTransferEngine::destroyWhileRunningStopsAndJoins() {
     QTemporaryDir dir;
     EventLog log;
     CurlTransferEngine engine(TestLimits());
-    TransferTask task;
-    task.sourceUrl = http_.url("/slow");
-    task.targetPath = dir.filePath("song.mp3").toStdString();
-    task.eventCallback = log.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, http_.url("/slow"), dir.filePath("song.mp3"), log);
     QVERIFY(log.WaitForTotal());
 
     engine.DestroyEngine();
@@ -513,11 +500,7 @@ void TestCurlTransferEngine::unwritableTarget() {
 
     EventLog log;
     CurlTransferEngine engine(TestLimits());
-    TransferTask task;
-    task.sourceUrl = http_.url("/song");
-    task.targetPath = target.toStdString();
-    task.eventCallback = log.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, http_.url("/song"), target, log);
     QVERIFY2(log.WaitForEnd(), qPrintable(log.Summary()));
     QVERIFY2(log.Summary().endsWith("4:2"), qPrintable(log.Summary()));
     QCOMPARE(Entries(folder), before);
@@ -533,11 +516,7 @@ void TestCurlTransferEngine::fullDiskFails() {
 
     EventLog log;
     CurlTransferEngine engine(TestLimits());
-    TransferTask task;
-    task.sourceUrl = http_.url("/song");
-    task.targetPath = target.toStdString();
-    task.eventCallback = log.Callback();
-    engine.StartTask(task);
+    StartCopy(engine, http_.url("/song"), target, log);
     QVERIFY2(log.WaitForEnd(), qPrintable(log.Summary()));
     QCOMPARE(log.Summary(), QString("3:%1 4:2").arg(song_.size()));
     QCOMPARE(Entries(dir.path()), QStringList{"song.mp3"});
