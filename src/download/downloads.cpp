@@ -1,7 +1,6 @@
 #include "download/downloads.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <cmath>
 
 #include "catalogue/song_resolver.h"
@@ -69,14 +68,10 @@ void Downloads::StartDownload() {
     task.field10 = 10000;
     task.field12 = 20480;
     // The engine calls back on its own thread; the event is handed to this thread before any
-    // control is touched.
-    task.eventCallback = [self = QPointer<Downloads>(this)](int kind, int a, int64_t b, int c,
-                                                            int d) {
+    // control is touched. The engine is joined at exit before this object goes.
+    task.eventCallback = [this](int kind, int a, int64_t b, int c, int d) {
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, kind, a, b, c, d] {
-                if (self) self->OnTransferEvent(kind, a, b, c, d);
-            },
+            this, [this, kind, a, b, c, d] { OnTransferEvent(kind, a, b, c, d); },
             Qt::QueuedConnection);
         return 0;
     };
