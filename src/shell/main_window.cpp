@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -279,6 +280,12 @@ bool MainWindow::trayIconInstalled() const {
 
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter(this).drawPixmap(0, 0, background_);
+    emit painted();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit closeRequested();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
