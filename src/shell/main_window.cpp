@@ -29,6 +29,10 @@ const std::array<ChartMenuEntry, 17> kChartMenu = {{
 namespace {
 
 constexpr char kMusicFilter[] = "音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)";
+// The open dialog also offers every audio type the player plays.
+constexpr char kAllAudioFilter[] =
+    "所有音频文件 (*.mp3 *.mp2 *.wma *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.ape *.wv"
+    " *.mka *.aif *.aiff *.ac3 *.mpc *.spx *.tta *.webm)";
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -116,7 +120,8 @@ void MainWindow::CreateControls() {
     刷新透明标签 = MakeCaption(this, "刷新透明标签", 330, 32, 30, 18, "刷新", 0x00E080, Centre);
     刷新透明标签->setCursor(Qt::PointingHandCursor);
     MP3切换时钟 = MakeTimer(this, "MP3切换时钟");
-    打开对话框 = {CommonDialog::Open, "打开音乐文件", kMusicFilter, ""};
+    打开对话框 = {CommonDialog::Open, "打开音乐文件",
+                  std::string(kMusicFilter) + ";;" + kAllAudioFilter, ""};
     标签15 = MakePicture(this, "标签15", 572, 60, 8, 18);
     标签14 = MakePicture(this, "标签14", 0, 292, 7, 15);
     标签10 = MakePicture(this, "标签10", 573, 292, 7, 15);
