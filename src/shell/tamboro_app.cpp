@@ -18,7 +18,7 @@ TamboroApp::TamboroApp(Platform platform_)
       startupLists(state, window, platform.http, platform.random, lists, platform.endpoints),
       transport(state, window, resolver, platform.dialogs),
       playStateDisplay(state, window),
-      autoAdvance(state, window, resolver, platform.settings, platform.random),
+      autoAdvance(state, window, resolver, platform.settings, platform.random, platform.dialogs),
       volume(state, window, platform.dialogs),
       downloads(state, window, resolver, platform.dialogs),
       lyrics(state, window, resolver, platform.dialogs, platform.urlOpener, platform.endpoints),
