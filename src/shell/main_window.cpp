@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -71,6 +72,20 @@ PictureButton* MakeButton(QWidget* parent, const char* name, int l, int t, int w
     return Place(new PictureButton(parent, QString::fromUtf8(name), twoState), name, l, t, w, h);
 }
 
+// The longest download progress line: a speed of up to about a gigabyte a second, all done.
+constexpr char kLongestProgressLine[] = "速度999999K/s,已完成(100%)";
+
+// The largest size, at most 12 pixels, at which `text` fits `width`: the progress line is long
+// for its label, and a narrow CJK face fits it at a larger size than a wide one.
+QFont FontFitting(const char* text, int width) {
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    for (int pixels = 12; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text)) <= width) break;
+    }
+    return font;
+}
+
 QFont SongTi12() {
     QFont font(QString::fromUtf8("宋体"));
     font.setPixelSize(12);
@@ -115,6 +130,7 @@ void MainWindow::CreateControls() {
     下载透明标签->setCursor(Qt::PointingHandCursor);
     下载提示透明标签 =
         MakeCaption(this, "下载提示透明标签", 424, 32, 136, 16, "", 0xFF00FF, Centre);
+    下载提示透明标签->setFont(FontFitting(kLongestProgressLine, 下载提示透明标签->width()));
     下载时钟 = MakeTimer(this, "下载时钟");
     保存文件对话框 = {CommonDialog::Save, "下载保存文件", kMusicFilter, ""};
     刷新透明标签 = MakeCaption(this, "刷新透明标签", 330, 32, 30, 18, "刷新", 0x00E080, Centre);
@@ -152,8 +168,14 @@ void MainWindow::CreateControls() {
     搜索框->setFrame(false);
     搜索框->setStyleSheet("QLineEdit { color: #ececec; background: #606060; border: none; }");
     关键字框 = Place(new QComboBox(this), "关键字框", 84, 31, 200, 20);
-    // Only its drop-down list is ever seen; its own frame would show around the search box.
-    关键字框->setStyleSheet("QComboBox { border: none; background: #606060; color: #ececec; }");
+    // Only its drop-down list is ever seen: it takes no focus (Tab or typing would land in it),
+    // and its own frame would show around the search box. The list drops below the search line
+    // (combobox-popup: 0) in the skin's colours.
+    关键字框->setFocusPolicy(Qt::NoFocus);
+    关键字框->setStyleSheet(
+        "QComboBox { border: none; background: #606060; color: #ececec; combobox-popup: 0; }"
+        "QComboBox QAbstractItemView { background: #1c1f22; color: #d6dade; border: 1px solid"
+        " #3a4046; selection-background-color: #2b7c78; selection-color: #ffffff; outline: 0; }");
     搜索透明标签 = MakeCaption(this, "搜索透明标签", 294, 32, 30, 18, "搜索", 0x808080, Centre);
     搜索透明标签->setCursor(Qt::PointingHandCursor);
     提示标签 = MakeCaption(this, "提示标签", 8, 4, 70, 20, " Tamboro", 0xC0C0C0, Left);
