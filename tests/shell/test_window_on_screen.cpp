@@ -13,56 +13,71 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <optional>
+#include <utility>
+#include <vector>
+
+// Xlib's macros (None, Bool, Status...) clash with Qt's names: it comes last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
-constexpr int kMainWidth = 580, kMainHeight = 352;
+constexpr unsigned kMainWidth = 580, kMainHeight = 352;
 
-QString Run(const QString& program, const QStringList& arguments, const QString& display) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-struct ShownWindow {
-    QString id;
-    int width, height;
-};
-
-// The viewable top-level windows, from the window tree.
-std::vector<ShownWindow> ViewableWindows(const QString& display) {
-    std::vector<ShownWindow> out;
-    const QString tree = Run("xwininfo", {"-root", "-children"}, display);
-    static const QRegularExpression line(R"(^\s+(0x[0-9a-f]+) .*\s(\d+)x(\d+)\+)");
-    for (const QString& row : tree.split('\n')) {
-        const auto m = line.match(row);
-        if (!m.hasMatch()) continue;
-        const QString info = Run("xwininfo", {"-id", m.captured(1)}, display);
-        if (info.contains("IsViewable"))
-            out.push_back({m.captured(1), m.captured(2).toInt(), m.captured(3).toInt()});
+// Looks at the X server directly, so that watching costs the program under test no CPU.
+class XScreenWatch {
+  public:
+    explicit XScreenWatch(const QString& display)
+        : display_(XOpenDisplay(display.toLatin1().constData())) {}
+    ~XScreenWatch() {
+        if (display_) XCloseDisplay(display_);
     }
-    return out;
-}
+    XScreenWatch(const XScreenWatch&) = delete;
+    XScreenWatch& operator=(const XScreenWatch&) = delete;
+    bool open() const { return display_ != nullptr; }
 
-std::optional<ShownWindow> MainWindowShown(const QString& display) {
-    for (const ShownWindow& w : ViewableWindows(display))
-        if (w.width == kMainWidth && w.height == kMainHeight) return w;
-    return std::nullopt;
-}
+    // The viewable top-level windows with their sizes.
+    std::vector<std::pair<Window, QSize>> ViewableWindows() {
+        std::vector<std::pair<Window, QSize>> out;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+            return out;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
+                out.push_back({children[i], QSize(a.width, a.height)});
+        }
+        if (children) XFree(children);
+        return out;
+    }
 
-// Painted: the window shows more than the one colour of the empty screen beneath it.
-bool Painted(const QString& id, const QString& display) {
-    return Run("import", {"-window", id, "-format", "%k", "info:"}, display).trimmed().toInt() > 1;
-}
+    // The main window once it is mapped and painted: it shows more than the one colour of the
+    // empty screen beneath it.
+    bool MainWindowPainted() {
+        for (const auto& [window, size] : ViewableWindows()) {
+            if (size != QSize(kMainWidth, kMainHeight)) continue;
+            XImage* image =
+                XGetImage(display_, window, 0, 0, kMainWidth, kMainHeight, AllPlanes, ZPixmap);
+            if (!image) return false;
+            const unsigned long first = XGetPixel(image, 0, 0);
+            bool varied = false;
+            for (int y = 0; y < image->height && !varied; y += 4)
+                for (int x = 0; x < image->width && !varied; x += 4)
+                    varied = XGetPixel(image, x, y) != first;
+            XDestroyImage(image);
+            return varied;
+        }
+        return false;
+    }
+
+  private:
+    Display* display_;
+};
 
 // CPU seconds the process has used so far.
 double CpuSeconds(qint64 pid) {
@@ -73,6 +88,14 @@ double CpuSeconds(qint64 pid) {
     const QStringList fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Milliseconds the process's main thread has spent ready to run but waiting for a CPU, which a
+// machine busy with other work adds to any wall-clock figure.
+qint64 WaitedForCpuMs(qint64 pid) {
+    QFile stat(QString("/proc/%1/schedstat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    return QString::fromLatin1(stat.readAll()).split(' ').value(1).toLongLong() / 1000000;
 }
 
 }  // namespace
@@ -132,27 +155,34 @@ class TestWindowOnScreen : public QObject {
         }
         QCOMPARE(listen(silent, 16), 0);
 
+        XScreenWatch screen(display_);
+        QVERIFY(screen.open());
         QElapsedTimer sinceLaunch;
         sinceLaunch.start();
         StartTamboro("xcb", {});
-        std::optional<ShownWindow> shown;
-        while (sinceLaunch.elapsed() < 10000) {
-            shown = MainWindowShown(display_);
-            if (shown && Painted(shown->id, display_)) break;
-            QTest::qWait(20);
+        bool painted = false;
+        while (!painted && sinceLaunch.elapsed() < 20000) {
+            painted = screen.MainWindowPainted();
+            if (!painted) QTest::qWait(10);
         }
         const qint64 elapsed = sinceLaunch.elapsed();
+        const qint64 waited = WaitedForCpuMs(tamboro_.processId());
         close(silent);
-        QVERIFY2(shown, "the window was never mapped");
-        QVERIFY2(elapsed <= 1000,
-                 qPrintable(QString("mapped and painted after %1 ms").arg(elapsed)));
+        QVERIFY2(painted, "the window was never mapped and painted");
+        // Time the program spent queued behind other work on a busy machine is not its own.
+        QVERIFY2(elapsed - waited <= 1000,
+                 qPrintable(QString("mapped and painted after %1 ms, %2 ms of it waiting for a CPU")
+                                .arg(elapsed)
+                                .arg(waited)));
     }
 
     // No sound server and no catalogue: the volume's message box opens at start-up. The program
     // waits without spinning, and SIGTERM ends it through its cleanup.
     void sigtermWhileAMessageBoxIsOpen() {
+        XScreenWatch screen(display_);
+        QVERIFY(screen.open());
         StartTamboro("xcb", "unix:/nonexistent");
-        QTRY_VERIFY_WITH_TIMEOUT(ViewableWindows(display_).size() >= 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.ViewableWindows().size() >= 2, 20000);
         const double before = CpuSeconds(tamboro_.processId());
         QTest::qWait(1000);
         const double used = CpuSeconds(tamboro_.processId()) - before;
