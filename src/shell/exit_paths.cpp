@@ -41,11 +41,20 @@ ExitPaths::ExitPaths(std::function<void()> endProgram, std::function<void()> cle
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) sigaction(signal, &action, nullptr);
+    for (const int signal : kSignals) {
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        struct sigaction previous = {};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 ExitPaths::~ExitPaths() {
-    for (const int signal : kSignals) std::signal(signal, SIG_DFL);
+    for (const int signal : kSignals) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == OnSignal)
+            std::signal(signal, SIG_DFL);
+    }
     cleanupAtExit = nullptr;
     delete notifier;
     notifier = nullptr;

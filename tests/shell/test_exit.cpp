@@ -135,6 +135,8 @@ class TestExit : public QObject {
         QFETCH(int, signal);
         AppHarness h;
         h.app->OnMainWindowCreated();
+        // As for a program started from a terminal, whatever started this test.
+        std::signal(signal, SIG_DFL);
         const ExitPaths exitPaths([&h] { h.app->chrome.ExitProgram(); },
                                   [&h] { h.app->RunCleanup(); });
         std::raise(signal);
