@@ -153,8 +153,13 @@ class TestExit : public QObject {
         QVERIFY(child >= 0);
         if (child == 0) {
             close(fds[0]);
-            const ExitPaths exitPaths(
-                [] {}, [fd = fds[1]] { [[maybe_unused]] const auto n = write(fd, "c", 1); });
+            // The cleanup then ends the child at once, so that nothing else the parent's memory
+            // holds (its leak check included) runs in it.
+            const ExitPaths exitPaths([] {},
+                                      [fd = fds[1]] {
+                                          [[maybe_unused]] const auto n = write(fd, "c", 1);
+                                          _exit(0);
+                                      });
             std::exit(1);
         }
         close(fds[1]);
