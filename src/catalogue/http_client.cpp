@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -40,29 +39,7 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-bool NeedsEncoding(unsigned char c) {
-    if (c <= 0x20 || c >= 0x7F) return true;
-    return std::string_view("\"#<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 }  // namespace
-
-std::string WireAddress(const std::string& url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (const char ch : url) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEncoding(c)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 std::string CurlHttpClient::FetchText(const std::string& url) {
     const BusyCursor busy;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "catalogue/wire_address.h"
+
 // One blocking HTTP GET: the whole body as bytes, unchanged, or the empty text on any failure.
 // Status codes are not examined.
 class HttpClient {
@@ -27,7 +29,3 @@ class CurlHttpClient : public HttpClient {
   private:
     HttpLimits limits_;
 };
-
-// The address as it goes on the wire: bytes that may not stand in a request target are
-// percent-encoded; everything else, "&", "=", "$", "%" and "?" included, goes as given.
-std::string WireAddress(const std::string& url);

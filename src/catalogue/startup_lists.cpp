@@ -46,4 +46,6 @@ void StartupLists::LoadHotKeywords() {
         window_.关键字框->addItem(
             QString::fromStdString(TextBetween(pieces[k], "<name>", "</name>")));
     }
+    // Adding the first item selects it; nothing is picked until the user picks.
+    window_.关键字框->setCurrentIndex(-1);
 }

@@ -54,6 +54,8 @@ void Downloads::StartDownload() {
         window_.下载提示透明标签->setCaption("下载任务取消");
         return;
     }
+    // The program may have ended while the dialog was open.
+    if (!state_.transferEngine) return;
     // The playing song may have changed while the dialog was open: save what plays now.
     state_.downloadSourceUrl = TrimSpaces(playingSong ? player.URL() : source);
 
@@ -84,11 +86,14 @@ void Downloads::StartDownload() {
     window_.停止下载标签->show();
 }
 
+// The engine is gone once the shared state is released: nothing to stop or show then.
 void Downloads::StopDownload() {
+    if (!state_.transferEngine) return;
     state_.transferEngine->StopTask(state_.transferStopResult, 2);
 }
 
 void Downloads::ShowDownloadProgress() {
+    if (!state_.transferEngine) return;
     if (std::fabs(state_.downloadTotalBytes) > 1e-7) {
         const TransferEngine& engine = *state_.transferEngine;
         const auto percent = std::llround(static_cast<double>(engine.GetBytesReceived()) /

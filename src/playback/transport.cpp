@@ -32,7 +32,8 @@ void Transport::PlaySelectedRow() {
 }
 
 void Transport::OpenLocalFile() {
-    dialogs_.Show(window_.打开对话框);
+    // A cancelled dialog keeps the file chosen before: cancelling must not play it again.
+    if (!dialogs_.Show(window_.打开对话框)) return;
     const std::string& fileName = window_.打开对话框.fileName;
     if (fileName.empty() || fileName == window_.MP3播放器.URL()) return;
     window_.MP3播放器.setURL(fileName);
@@ -42,12 +43,18 @@ void Transport::OpenLocalFile() {
 void Transport::PlayOrPause() {
     MediaPlayer& player = window_.MP3播放器;
     if (player.playState() == Undefined) OpenLocalFile();
-    if (player.playState() == Playing)
+    if (!state_.playerControls) return;
+    // A stream filling its cache can be paused like a playing one.
+    const int playState = player.playState();
+    if (playState == Playing || playState == Buffering)
         state_.playerControls->pause();
     else
         state_.playerControls->play();
+    // The click has toggled the button; it shows what the player really does now (a later
+    // Playing report presses it again).
+    window_.暂停图形按钮->setPressedState(player.playState() == Playing);
 }
 
 void Transport::StopPlayback() {
-    state_.playerControls->stop();
+    if (state_.playerControls) state_.playerControls->stop();
 }

@@ -41,6 +41,8 @@ TransparentLabel::TransparentLabel(QWidget* parent, const std::string& caption, 
                                    Qt::Alignment alignment)
     : MouseLabel(parent) {
     setAutoFillBackground(false);
+    // Captions come from the catalogue and from file names: never markup.
+    setTextFormat(Qt::PlainText);
     setAlignment(alignment | Qt::AlignVCenter);
     setCaption(caption);
     setTextColor(textColor);

@@ -3,15 +3,13 @@
 
 #include "shell/tamboro_app.h"
 
-namespace {
-template <typename Sender, typename Signal, typename Handler>
-void bind(Sender* sender, Signal signal, Handler handler) {
-    QObject::connect(sender, signal, sender, handler);
-}
-}  // namespace
-
 void TamboroApp::BindEvents() {
+    const auto bind = [context = bindings_.get()](auto* sender, auto signal, auto handler) {
+        QObject::connect(sender, signal, context, handler);
+    };
     MainWindow& w = window;
+    // The desktop's own close request (Alt+F4, a window manager's button) leaves like 关闭.
+    bind(&w, &MainWindow::closeRequested, [this] { chrome.CloseProgram(); });
     bind(&w, &MainWindow::positionChanged, [this] { chrome.OnWindowMoved(); });
     bind(&w, &MainWindow::trayEvent, [this](int kind) { chrome.OnTrayEvent(kind); });
     bind(&w, &MainWindow::mouseMoved, [this] { chrome.ClearLabelHighlights(); });

@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -28,6 +30,10 @@ const std::array<ChartMenuEntry, 17> kChartMenu = {{
 namespace {
 
 constexpr char kMusicFilter[] = "音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)";
+// The open dialog also offers every audio type the player plays.
+constexpr char kAllAudioFilter[] =
+    "所有音频文件 (*.mp3 *.mp2 *.wma *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.ape *.wv"
+    " *.mka *.aif *.aiff *.ac3 *.mpc *.spx *.tta *.webm)";
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -64,6 +70,20 @@ PictureLabel* MakeHeading(QWidget* parent, const char* name, int l, int t, int w
 PictureButton* MakeButton(QWidget* parent, const char* name, int l, int t, int w, int h,
                           bool twoState = false) {
     return Place(new PictureButton(parent, QString::fromUtf8(name), twoState), name, l, t, w, h);
+}
+
+// The longest download progress line: a speed of up to about a gigabyte a second, all done.
+constexpr char kLongestProgressLine[] = "速度999999K/s,已完成(100%)";
+
+// The largest size, at most 12 pixels, at which `text` fits `width`: the progress line is long
+// for its label, and a narrow CJK face fits it at a larger size than a wide one.
+QFont FontFitting(const char* text, int width) {
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    for (int pixels = 12; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text)) <= width) break;
+    }
+    return font;
 }
 
 QFont SongTi12() {
@@ -110,12 +130,14 @@ void MainWindow::CreateControls() {
     下载透明标签->setCursor(Qt::PointingHandCursor);
     下载提示透明标签 =
         MakeCaption(this, "下载提示透明标签", 424, 32, 136, 16, "", 0xFF00FF, Centre);
+    下载提示透明标签->setFont(FontFitting(kLongestProgressLine, 下载提示透明标签->width()));
     下载时钟 = MakeTimer(this, "下载时钟");
     保存文件对话框 = {CommonDialog::Save, "下载保存文件", kMusicFilter, ""};
     刷新透明标签 = MakeCaption(this, "刷新透明标签", 330, 32, 30, 18, "刷新", 0x00E080, Centre);
     刷新透明标签->setCursor(Qt::PointingHandCursor);
     MP3切换时钟 = MakeTimer(this, "MP3切换时钟");
-    打开对话框 = {CommonDialog::Open, "打开音乐文件", kMusicFilter, ""};
+    打开对话框 = {CommonDialog::Open, "打开音乐文件",
+                  std::string(kMusicFilter) + ";;" + kAllAudioFilter, ""};
     标签15 = MakePicture(this, "标签15", 572, 60, 8, 18);
     标签14 = MakePicture(this, "标签14", 0, 292, 7, 15);
     标签10 = MakePicture(this, "标签10", 573, 292, 7, 15);
@@ -146,8 +168,14 @@ void MainWindow::CreateControls() {
     搜索框->setFrame(false);
     搜索框->setStyleSheet("QLineEdit { color: #ececec; background: #606060; border: none; }");
     关键字框 = Place(new QComboBox(this), "关键字框", 84, 31, 200, 20);
-    // Only its drop-down list is ever seen; its own frame would show around the search box.
-    关键字框->setStyleSheet("QComboBox { border: none; background: #606060; color: #ececec; }");
+    // Only its drop-down list is ever seen: it takes no focus (Tab or typing would land in it),
+    // and its own frame would show around the search box. The list drops below the search line
+    // (combobox-popup: 0) in the skin's colours.
+    关键字框->setFocusPolicy(Qt::NoFocus);
+    关键字框->setStyleSheet(
+        "QComboBox { border: none; background: #606060; color: #ececec; combobox-popup: 0; }"
+        "QComboBox QAbstractItemView { background: #1c1f22; color: #d6dade; border: 1px solid"
+        " #3a4046; selection-background-color: #2b7c78; selection-color: #ffffff; outline: 0; }");
     搜索透明标签 = MakeCaption(this, "搜索透明标签", 294, 32, 30, 18, "搜索", 0x808080, Centre);
     搜索透明标签->setCursor(Qt::PointingHandCursor);
     提示标签 = MakeCaption(this, "提示标签", 8, 4, 70, 20, " Tamboro", 0xC0C0C0, Left);
@@ -279,6 +307,12 @@ bool MainWindow::trayIconInstalled() const {
 
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter(this).drawPixmap(0, 0, background_);
+    emit painted();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit closeRequested();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

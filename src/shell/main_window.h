@@ -116,6 +116,10 @@ class MainWindow : public QWidget {
     // Mouse events over the window's own surface, where no control lies.
     void mouseMoved(int x, int y, int keys);
     void rightButtonDown(int x, int y, int keys);
+    // The window has painted itself (raised after every paint).
+    void painted();
+    // The desktop asked the window to close; it stays open until the program decides.
+    void closeRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,6 +127,7 @@ class MainWindow : public QWidget {
     void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateControls();

@@ -7,6 +7,8 @@ void QtDialogs::MessageBox(const std::string& text, const std::string& title, Ic
     QMessageBox box(icon == Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
                     parent_);
+    // A text may hold a file name or catalogue text: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

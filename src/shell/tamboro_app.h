@@ -51,9 +51,13 @@ class TamboroApp {
     TamboroApp(const TamboroApp&) = delete;
     TamboroApp& operator=(const TamboroApp&) = delete;
 
+    // Shows the window and runs the start-up sequence once the window has been painted, so that
+    // the user sees it while the start-up requests run.
+    void Start();
     // The start-up sequence, run once when the main window has been created.
     void OnMainWindowCreated();
-    // Releases the shared state; only the first call does anything.
+    // Stops every timer and event handler, then releases the shared state; only the first call
+    // does anything.
     void RunCleanup();
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
@@ -77,4 +81,8 @@ class TamboroApp {
   private:
     void BindEvents();
     bool cleanedUp_ = false;
+    bool started_ = false;
+    // The context of every binding of the event map: deleting it cuts them all, queued calls
+    // included.
+    std::unique_ptr<QObject> bindings_ = std::make_unique<QObject>();
 };

@@ -73,6 +73,7 @@ void VolumeControl::ToggleMute() {
 }
 
 void VolumeControl::SelectChannel(int balance, MenuItem* item) {
+    if (!state_.playerSettings) return;
     state_.playerSettings->setBalance(balance);
     for (MenuItem* channel : {window_.立体声, window_.左声道, window_.右声道})
         channel->setChecked(channel == item);

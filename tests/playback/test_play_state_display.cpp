@@ -99,6 +99,8 @@ void TestPlayStateDisplay::answersEveryState() {
         w.停止项->setDisabled(preset);
         w.属性项->setDisabled(preset);
 
+        // The player reports only changes: it comes from another state each time.
+        h.player.state = r.state == Undefined ? Stopped : Undefined;
         h.player.report(r.state);
 
         QCOMPARE(w.缓冲时钟->interval(), Expected(r.buffering, kPresetBuffering));

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#include <atomic>
 
 #include "support/app_harness.h"
 
@@ -116,6 +117,31 @@ class TestStartup : public QObject {
         QCOMPARE(w().播放列表框->cellText(3, 0), std::string("4"));
         QCOMPARE(w().关键字框->count(), 2);
         QCOMPARE(w().关键字框->itemText(1), QString("Faye"));
+    }
+
+    // The window is on screen and painted before the first start-up request leaves, and the
+    // start-up sequence then runs once.
+    void windowPaintedBeforeStartupRequests() {
+        QObject context;
+        std::atomic<bool> painted{false};
+        QObject::connect(&w(), &MainWindow::painted, &context, [&] { painted = true; });
+        std::atomic<int> paintedAtFirstRequest{-1};
+        h->fixture.route("/x", [&](const httplib::Request&, httplib::Response& res) {
+            int unseen = -1;
+            paintedAtFirstRequest.compare_exchange_strong(unseen, painted ? 1 : 0);
+            res.set_content(kList, "text/plain");
+        });
+        h->app->Start();
+        QVERIFY(w().isVisible());
+        QVERIFY(h->fixture.targets().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(h->fixture.targets().size(), size_t(3), 20000);
+        QCOMPARE(paintedAtFirstRequest.load(), 1);
+        QVERIFY(w().trayIconInstalled());
+        // A later paint starts nothing again.
+        w().repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(h->fixture.targets().size(), size_t(3));
+        QCOMPARE(h->mixer.calls.size(), size_t(3));
     }
 
     // With nothing answering, start-up still finishes, shows an empty list and keyword box,

@@ -98,7 +98,8 @@ class FakeMixer : public Mixer {
     std::function<void()> onOpen;
 };
 
-// A player whose state the test sets; every change raises PlayStateChange like the real one.
+// A player whose state the test sets. Like the real one it raises PlayStateChange only when the
+// state really changes: reporting the state it is already in raises nothing.
 class FakePlayer : public MediaPlayer {
   public:
     std::string URL() const override { return url; }
@@ -122,6 +123,7 @@ class FakePlayer : public MediaPlayer {
     }
 
     void report(int newState) {
+        if (newState == state) return;
         state = newState;
         emit PlayStateChange(newState);
     }
