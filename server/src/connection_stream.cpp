@@ -61,13 +61,12 @@ bool ConnectionStream::is_writable() const {
 bool ConnectionStream::Fill() {
     auto wait = limits_.ioTimeout;
     if (inHead_) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
-        if (left <= std::chrono::milliseconds::zero() || !PollFor(POLLIN, std::min(wait, left))) {
-            if (Clock::now() >= deadline_) Reject(408, "Request Timeout");
-            return false;
-        }
-    } else if (!PollFor(POLLIN, wait)) {
+        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline_ - Clock::now() + std::chrono::milliseconds(1)));
+    }
+    if (wait <= std::chrono::milliseconds::zero() || !PollFor(POLLIN, wait)) {
+        // Within a head, any wait that runs out ends the head's time.
+        if (inHead_) Reject(408, "Request Timeout");
         return false;
     }
     ssize_t n;
