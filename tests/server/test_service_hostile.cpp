@@ -72,11 +72,41 @@ class RawClient {
         return got;
     }
     bool closed() const { return closed_; }
+    // One whole answer with a Content-Length body; empty when none comes within 5 s.
+    std::string readAnswer() {
+        while (pending_.find("\r\n\r\n") == std::string::npos) {
+            if (!more()) return {};
+        }
+        const size_t headEnd = pending_.find("\r\n\r\n") + 4;
+        const size_t at = pending_.find("Content-Length: ");
+        if (at == std::string::npos || at > headEnd) return {};
+        const size_t length = std::stoul(pending_.substr(at + 16));
+        while (pending_.size() < headEnd + length) {
+            if (!more()) return {};
+        }
+        std::string answer = pending_.substr(0, headEnd + length);
+        pending_.erase(0, headEnd + length);
+        return answer;
+    }
 
   private:
+    bool more() {
+        const std::string got = readUntilData(std::chrono::seconds(5));
+        pending_ += got;
+        return !got.empty();
+    }
+    std::string readUntilData(std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) <= 0) return {};
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }
+
     int fd_;
     bool connected_ = false;
     bool closed_ = false;
+    std::string pending_;
 };
 
 std::string StatusLine(const std::string& answer) {
@@ -136,6 +166,19 @@ class TestServiceHostile : public QObject {
         QVERIFY2(took < std::chrono::seconds(1),
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())
                      .c_str());
+    }
+
+    // One connection carries many requests (httplib alone closed it after five), each head
+    // under its own deadline and size limits.
+    void keptAliveConnectionServesManyRequests() {
+        RawClient client(server_->port());
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(client.send("GET /x?op=22&listid=3 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+            const std::string answer = client.readAnswer();
+            QCOMPARE(StatusLine(answer), std::string("HTTP/1.1 200 OK"));
+            QVERIFY(answer.find("Tone$$Singer") != std::string::npos);
+        }
+        QVERIFY(!client.closed());
     }
 
     // A head that trickles in is cut off at its deadline however steadily it arrives.
