@@ -26,9 +26,15 @@ using catalogue::Catalogue;
 std::shared_ptr<const Catalogue> Index() {
     static const auto index = [] {
         const char* songs[][2] = {
-            {"River Lantern", "Morning Band"}, {"a?b", "x&y=z"},   {"50%", "%41"},
-            {"星光 小路", "林雨"},             {"Ölberg Nacht", ""}, {"Rain & Sun", "Duo / Trio"},
-            {"ΑΒΓ δέλτα", "Кино"},            {"#hash", "+plus"},  {"bad\xff utf8", "tab\tsinger"},
+            {"River Lantern", "Morning Band"},
+            {"a?b", "x&y=z"},
+            {"50%", "%41"},
+            {"星光 小路", "林雨"},
+            {"Ölberg Nacht", ""},
+            {"Rain & Sun", "Duo / Trio"},
+            {"ΑΒΓ δέλτα", "Кино"},
+            {"#hash", "+plus"},
+            {"bad\xff utf8", "tab\tsinger"},
         };
         std::vector<catalogue::SongRecord> records;
         for (const auto& [title, singer] : songs) {
@@ -101,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string host, range;
     for (size_t at = newline; at != std::string_view::npos && at < input.size();) {
         const size_t next = input.find('\n', at + 1);
-        const auto line = input.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+        const auto line =
+            input.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
         if (line.rfind("Host: ", 0) == 0) host = line.substr(6);
         if (line.rfind("Range: ", 0) == 0) range = line.substr(7);
         at = next;

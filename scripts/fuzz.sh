@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-"fuzz_service_request fuzz_chart_table fuzz_client_responses"}
+targets=${*:-"fuzz_service_request fuzz_connection fuzz_chart_table fuzz_client_responses"}
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DTAMBORO_FUZZ=ON -DTAMBORO_BUILD_TESTS=OFF -DTAMBORO_BUILD_BENCH=OFF >/dev/null

@@ -38,9 +38,7 @@ int HttpServer::Bind(const std::string& host, int port) {
     return bound;
 }
 
-bool HttpServer::process_and_close_socket(socket_t sock) {
-    const int yes = 1;
-    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+bool HttpServer::Serve(socket_t sock) {
     ConnectionStream stream(sock, limits_);
     bool ok = false;
     const auto serving = [this] { return svr_sock_ != INVALID_SOCKET; };
@@ -52,6 +50,13 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         if (!ok || closed || stream.Rejected()) break;
     }
     stream.DrainBeforeClose();
+    return ok;
+}
+
+bool HttpServer::process_and_close_socket(socket_t sock) {
+    const int yes = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    const bool ok = Serve(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;

@@ -23,6 +23,10 @@ class HttpServer : public httplib::Server {
     // telling why (EADDRINUSE when another program listens there).
     int Bind(const std::string& host, int port);
 
+    // Serves the requests arriving on one connected socket until the client stops, a head
+    // breaks the limits or the server stops; the socket stays open.
+    bool Serve(socket_t sock);
+
   private:
     bool process_and_close_socket(socket_t sock) override;
 
