@@ -3,16 +3,20 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "catalogue.h"
 #include "charts.h"
+#include "http_server.h"
 #include "scan.h"
 #include "service.h"
 #include "text.h"
@@ -95,8 +99,13 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto index = std::make_shared<const catalogue::Catalogue>(catalogue::ScanLibrary(library),
-                                                              std::move(charts));
+    std::vector<std::filesystem::path> outside;
+    auto index = std::make_shared<const catalogue::Catalogue>(
+        catalogue::ScanLibrary(library, &outside), std::move(charts));
+    for (const auto& file : outside) {
+        std::cerr << "tamboro-catalogue: skipped " << file.string()
+                  << ": it leads outside the library folder\n";
+    }
 
     // Signals are taken by one waiting thread, which may safely stop the server.
     sigset_t stopSignals;
@@ -105,20 +114,19 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    httplib::Server server;
-    server.set_payload_max_length(64 * 1024);
-    if (port == 0) {
-        port = server.bind_to_any_port(host.c_str());
-    } else if (!server.bind_to_port(host.c_str(), port)) {
-        port = -1;
-    }
+    catalogue::HttpServer server;
+    port = server.Bind(host, port);
     if (port < 0) {
-        std::cerr << "tamboro-catalogue: cannot listen on " << listen << "\n";
+        const int error = errno;
+        std::cerr << "tamboro-catalogue: cannot listen on " << listen << ": "
+                  << (error == EADDRINUSE ? "the port is in use by another program"
+                                          : std::strerror(error))
+                  << "\n";
         return 1;
     }
     const bool v6 = host.find(':') != std::string::npos;
     const std::string own = (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-    catalogue::CatalogueService service(index, own);
+    catalogue::CatalogueService service(index, own, library);
     catalogue::Mount(server, service);
 
     std::thread stopper([&server, stopSignals] {

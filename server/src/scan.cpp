@@ -32,26 +32,49 @@ std::string Utf8(const TagLib::String& s) {
     return s.to8Bit(true);
 }
 
-std::filesystem::path LyricsBeside(const std::filesystem::path& file) {
+std::filesystem::path LyricsBeside(const std::filesystem::path& realRoot,
+                                   const std::filesystem::path& file,
+                                   std::vector<std::filesystem::path>* outside) {
     for (const char* ext : {".lrc", ".LRC", ".Lrc"}) {
         auto candidate = file;
         candidate.replace_extension(ext);
         std::error_code ec;
-        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        if (!RealPathInside(realRoot, candidate).empty()) return candidate;
+        if (outside != nullptr) outside->push_back(candidate);
     }
     return {};
 }
 
 }  // namespace
 
-std::vector<SongRecord> ScanLibrary(const std::filesystem::path& root) {
+std::filesystem::path RealPathInside(const std::filesystem::path& realRoot,
+                                     const std::filesystem::path& file) {
+    std::error_code ec;
+    if (realRoot.empty() || file.empty()) return {};
+    auto real = std::filesystem::canonical(file, ec);
+    if (ec || !std::filesystem::is_regular_file(real, ec)) return {};
+    const auto [rootEnd, fileAt] =
+        std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+    if (rootEnd != realRoot.end() || fileAt == real.end()) return {};
+    return real;
+}
+
+std::vector<SongRecord> ScanLibrary(const std::filesystem::path& root,
+                                    std::vector<std::filesystem::path>* outside) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
+    const auto realRoot = std::filesystem::canonical(root, ec);
     std::filesystem::recursive_directory_iterator it(
         root, std::filesystem::directory_options::skip_permission_denied, ec);
     for (; !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && IsAudio(it->path())) files.push_back(it->path());
+        if (!it->is_regular_file(typeError) || !IsAudio(it->path())) continue;
+        if (!RealPathInside(realRoot, it->path()).empty()) {
+            files.push_back(it->path());
+        } else if (outside != nullptr) {
+            outside->push_back(it->path());
+        }
     }
     std::sort(files.begin(), files.end());
 
@@ -68,7 +91,7 @@ std::vector<SongRecord> ScanLibrary(const std::filesystem::path& root) {
             r.year = static_cast<int>(tag->year());
         }
         if (r.title.empty()) r.title = file.stem().string();
-        r.lyrics = LyricsBeside(file);
+        r.lyrics = LyricsBeside(realRoot, file, outside);
         r.file = std::move(file);
         records.push_back(std::move(r));
     }

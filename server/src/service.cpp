@@ -8,6 +8,9 @@
 #include <system_error>
 #include <vector>
 
+#include "connection_stream.h"
+#include "ranges.h"
+#include "scan.h"
 #include "text.h"
 
 namespace catalogue {
@@ -101,30 +104,24 @@ std::string ToUtf8(std::string text) {
     return out;
 }
 
-// httplib checks the byte ranges of in-memory bodies only: bring those asked of a file within
-// its size (dropping what lies wholly beyond it), so no length is ever computed past the end.
-bool FitRanges(httplib::Ranges& ranges, size_t size) {
-    const auto end = static_cast<ssize_t>(size);
-    httplib::Ranges fitted;
-    for (auto [first, last] : ranges) {
-        if (first < 0) {  // "-N": the last N bytes
-            if (last <= 0 || end == 0) continue;
-            fitted.emplace_back(end - std::min(last, end), end - 1);
-            continue;
-        }
-        if (first >= end) continue;
-        if (last < 0 || last >= end) last = end - 1;
-        if (last >= first) fitted.emplace_back(first, last);
+// The texts a raw title may stand for, most likely first: the client's own escaping undone,
+// the text as it came, and every escape decoded (as another client would mean it).
+std::vector<std::string> Readings(std::string_view raw) {
+    std::vector<std::string> out{WireDecode(raw)};
+    for (std::string reading : {std::string(raw), PercentDecode(raw)}) {
+        if (std::find(out.begin(), out.end(), reading) == out.end()) out.push_back(reading);
     }
-    ranges = std::move(fitted);
-    return !ranges.empty();
+    return out;
 }
 
 }  // namespace
 
 CatalogueService::CatalogueService(std::shared_ptr<const Catalogue> catalogue,
-                                   std::string ownAddress)
-    : catalogue_(std::move(catalogue)), ownAddress_(std::move(ownAddress)) {}
+                                   std::string ownAddress, const std::filesystem::path& library)
+    : catalogue_(std::move(catalogue)), ownAddress_(std::move(ownAddress)) {
+    std::error_code ec;
+    if (!library.empty()) library_ = std::filesystem::canonical(library, ec);
+}
 
 Reply CatalogueService::Handle(std::string_view method, std::string_view target,
                                std::string_view host) {
@@ -178,11 +175,14 @@ Reply CatalogueService::ChartList(std::string_view head) const {
 }
 
 Reply CatalogueService::SearchSongs(std::string_view rawTitle) {
-    const std::string keyword = PercentDecode(rawTitle);
-    const auto songs = catalogue_->Search(keyword);
-    if (!songs.empty()) RecordKeyword(keyword);
     Reply r;
-    r.body = ListEntries(songs);
+    for (const auto& keyword : Readings(rawTitle)) {
+        const auto songs = catalogue_->Search(keyword);
+        if (songs.empty()) continue;
+        RecordKeyword(keyword);
+        r.body = ListEntries(songs);
+        break;
+    }
     return r;
 }
 
@@ -191,9 +191,10 @@ Reply CatalogueService::SongLocation(std::string_view rawTitle, std::string_view
         rawTitle.substr(rawTitle.size() - kLocationTail.size()) != kLocationTail) {
         return Status(400, "song query must end in $$$$&listenreelect=0");
     }
-    const std::string query =
-        PercentDecode(rawTitle.substr(0, rawTitle.size() - kLocationTail.size()));
-    const Song* song = catalogue_->Locate(query);
+    const Song* song = nullptr;
+    for (const auto& query : Readings(rawTitle.substr(0, rawTitle.size() - kLocationTail.size()))) {
+        if ((song = catalogue_->Locate(query)) != nullptr) break;
+    }
     Reply r;
     if (song == nullptr || song->file.empty()) return r;  // no markers: song not found
     const std::string address = UsableHost(host) ? std::string(host) : ownAddress_;
@@ -219,11 +220,11 @@ Reply CatalogueService::Media(std::string_view rest) const {
         (name != song->token && PercentDecode(name) != song->fileName)) {
         return Status(404, "no such song");
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(song->file, ec)) return Status(404, "file is gone");
+    const auto real = RealPathInside(library_, song->file);
+    if (real.empty()) return Status(404, "file is gone");
     Reply r;
     r.contentType = ContentType(song->file);
-    r.file = song->file;
+    r.file = real;
     return r;
 }
 
@@ -243,7 +244,9 @@ Reply CatalogueService::Lyrics(std::string_view rest) const {
     if (dir != id / 100 || song == nullptr || song->lyricsId != id) {
         return Status(404, "no such lyrics");
     }
-    std::ifstream in(song->lyrics, std::ios::binary);
+    const auto real = RealPathInside(library_, song->lyrics);
+    if (real.empty()) return Status(404, "lyrics file is gone");
+    std::ifstream in(real, std::ios::binary);
     if (!in) return Status(404, "lyrics file is gone");
     std::string text(kMaxLyricsBytes, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
@@ -300,9 +303,14 @@ void Mount(httplib::Server& server, CatalogueService& service) {
             // httplib's request is a plain local of its connection loop, handed over as const;
             // its ranges are corrected below before httplib applies them.
             auto& req = const_cast<httplib::Request&>(request);
-            Reply reply = service.Handle(req.method, req.target, req.get_header_value("Host"));
+            std::string target = req.target;
+            std::replace(target.begin(), target.end(), kLaterQuestionMark, '?');
+            Reply reply = service.Handle(req.method, target, req.get_header_value("Host"));
             res.status = reply.status;
             if (reply.file.empty()) {
+                // Byte ranges are for media files; parts of a text answer could be asked many
+                // times over.
+                req.ranges.clear();
                 res.set_content(reply.body, reply.contentType.c_str());
                 return httplib::Server::HandlerResponse::Handled;
             }
@@ -314,7 +322,8 @@ void Mount(httplib::Server& server, CatalogueService& service) {
                 res.set_content("file is gone\n", "text/plain; charset=utf-8");
                 return httplib::Server::HandlerResponse::Handled;
             }
-            if (!req.ranges.empty() && !FitRanges(req.ranges, static_cast<size_t>(size))) {
+            if (!req.ranges.empty() &&
+                FitRanges(req.ranges, static_cast<size_t>(size)) == RangeAnswer::Unsatisfiable) {
                 res.status = 416;
                 res.set_header("Content-Range", "bytes */" + std::to_string(size));
                 res.set_content("", "text/plain; charset=utf-8");

@@ -30,7 +30,9 @@ struct Reply {
 class CatalogueService {
   public:
     // `ownAddress` (host:port) goes into media addresses when a request names no usable Host.
-    CatalogueService(std::shared_ptr<const Catalogue> catalogue, std::string ownAddress);
+    // Media and lyrics files are served only when their real path lies inside `library`.
+    CatalogueService(std::shared_ptr<const Catalogue> catalogue, std::string ownAddress,
+                     const std::filesystem::path& library = {});
 
     // `target` is the request target exactly as it arrived, escapes and all.
     Reply Handle(std::string_view method, std::string_view target, std::string_view host);
@@ -55,7 +57,8 @@ class CatalogueService {
 
     std::shared_ptr<const Catalogue> catalogue_;
     std::string ownAddress_;
-    mutable std::mutex mutex_;  // guards the counts below, written by concurrent searches
+    std::filesystem::path library_;  // canonical; empty: no file is served
+    mutable std::mutex mutex_;       // guards the counts below, written by concurrent searches
     std::unordered_map<std::string, Count> keywords_;
     uint64_t sequence_ = 0;
 };

@@ -114,19 +114,40 @@ std::string FoldCase(std::string_view text) {
     return out;
 }
 
-std::string PercentDecode(std::string_view text) {
+namespace {
+
+// Decodes the %XX escapes whose byte `decodes` accepts; every other byte stays as it is.
+template <class Accept>
+std::string DecodeEscapes(std::string_view text, Accept decodes) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
             HexValue(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
+            const auto c = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            if (decodes(static_cast<unsigned char>(c))) {
+                out.push_back(c);
+                i += 2;
+                continue;
+            }
         }
+        out.push_back(text[i]);
     }
     return out;
+}
+
+}  // namespace
+
+std::string PercentDecode(std::string_view text) {
+    return DecodeEscapes(text, [](unsigned char) { return true; });
+}
+
+std::string WireDecode(std::string_view text) {
+    return DecodeEscapes(text, [](unsigned char c) {
+        return c <= 0x20 || c >= 0x7F ||
+               std::string_view("\"#<>\\^`{|}").find(static_cast<char>(c)) !=
+                   std::string_view::npos;
+    });
 }
 
 std::string PercentEncodeSegment(std::string_view text) {

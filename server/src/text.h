@@ -15,6 +15,10 @@ std::string FoldCase(std::string_view text);
 // sends a literal '%' unescaped. '+' is kept: the client never turns a space into '+'.
 std::string PercentDecode(std::string_view text);
 
+// Undoes exactly the client's escaping: %XX of a byte that cannot stand in a request target
+// (control bytes, space, bytes from 0x7F, and "#<>\^`{|}) is decoded, any other '%' is text.
+std::string WireDecode(std::string_view text);
+
 // Escapes every byte outside A-Z a-z 0-9 - . _ ~ so the result is one valid path segment.
 std::string PercentEncodeSegment(std::string_view text);
 

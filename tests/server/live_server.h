@@ -11,15 +11,18 @@
 #include <thread>
 
 #include "catalogue.h"
+#include "http_server.h"
 #include "scan.h"
 #include "service.h"
 
 class LiveServer {
   public:
-    explicit LiveServer(const std::filesystem::path& library)
-        : index_(std::make_shared<catalogue::Catalogue>(catalogue::ScanLibrary(library))) {
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        service_ = std::make_unique<catalogue::CatalogueService>(index_, host());
+    explicit LiveServer(const std::filesystem::path& library,
+                        const catalogue::ConnectionLimits& limits = {})
+        : index_(std::make_shared<catalogue::Catalogue>(catalogue::ScanLibrary(library))),
+          server_(limits) {
+        port_ = server_.Bind("127.0.0.1", 0);
+        service_ = std::make_unique<catalogue::CatalogueService>(index_, host(), library);
         catalogue::Mount(server_, *service_);
         // The socket already listens, so requests made before the loop runs simply queue.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -38,7 +41,7 @@ class LiveServer {
 
   private:
     std::shared_ptr<catalogue::Catalogue> index_;
-    httplib::Server server_;
+    catalogue::HttpServer server_;
     std::unique_ptr<catalogue::CatalogueService> service_;
     std::thread thread_;
     int port_ = -1;

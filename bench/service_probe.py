@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Hostile-client figures of the catalogue service at 127.0.0.1:PORT, each bounded in time:
+  slow PORT [N]          N connections (default 200) that send one header line every 3 s; then
+                         the time a normal request takes, and how many slow ones were cut off
+  flood PORT PID         8 connections that send up to 1.5 million header lines each; the
+                         service's resident memory before, at its peak and 3 s afterwards
+  ranges PORT PATH SIZE  a Range of 2,700 overlapping "0-" parts for a file of SIZE bytes;
+                         the status and the number of bytes the answer announces
+"""
+import socket
+import sys
+import threading
+import time
+
+
+def connect(port):
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return s
+
+
+def timed_request(port):
+    start = time.monotonic()
+    s = connect(port)
+    s.sendall(b"GET /x?op=22&listid=3 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+    data = b""
+    try:
+        while chunk := s.recv(65536):
+            data += chunk
+    except socket.timeout:
+        return None, b""
+    return time.monotonic() - start, data.split(b"\r\n", 1)[0]
+
+
+def slow(port, count):
+    conns = []
+    for _ in range(count):
+        try:
+            c = connect(port)
+            c.sendall(b"GET / HTTP/1.1\r\n")
+            conns.append(c)
+        except OSError:
+            break
+    stop = time.monotonic() + 12
+    cut = [0]
+
+    def trickle():
+        while time.monotonic() < stop:
+            for c in list(conns):
+                try:
+                    c.sendall(b"X-Slow: 1\r\n")
+                except OSError:
+                    conns.remove(c)
+                    cut[0] += 1
+            time.sleep(3)
+
+    t = threading.Thread(target=trickle)
+    t.start()
+    time.sleep(1)
+    took, status = timed_request(port)
+    t.join()
+    print(f"slow: {count} slow connections open; normal request: "
+          f"{'no answer in 30 s' if took is None else f'{took * 1000:.1f} ms'} {status.decode()}; "
+          f"slow connections cut off by the service within 12 s: {cut[0]}")
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def flood(port, pid):
+    before = rss_kib(pid)
+    peak = [before]
+    done = threading.Event()
+    answers = []
+
+    def sample():
+        while not done.is_set():
+            peak[0] = max(peak[0], rss_kib(pid))
+            time.sleep(0.05)
+
+    def one():
+        s = connect(port)
+        s.sendall(b"GET / HTTP/1.1\r\n")
+        block = b"X-Flood: a\r\n" * 10000
+        sent = 0
+        try:
+            while sent < 1500000:
+                s.sendall(block)
+                sent += 10000
+        except OSError:
+            pass
+        try:
+            s.settimeout(5)
+            answers.append(s.recv(200).split(b"\r\n", 1)[0].decode() or "closed")
+        except OSError:
+            answers.append("closed")
+        s.close()
+
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    start = time.monotonic()
+    senders = [threading.Thread(target=one) for _ in range(8)]
+    for t in senders:
+        t.start()
+    for t in senders:
+        t.join(120)
+    took = time.monotonic() - start
+    time.sleep(3)
+    done.set()
+    sampler.join()
+    print(f"flood: resident memory {before / 1024:.1f} MiB before, {peak[0] / 1024:.1f} MiB at "
+          f"the peak, {rss_kib(pid) / 1024:.1f} MiB 3 s after ({took:.1f} s of sending); "
+          f"answers: {sorted(set(answers))}")
+
+
+def ranges(port, path, size):
+    s = connect(port)
+    spec = ",".join(["0-"] * 2700)
+    s.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes={spec}\r\n"
+              f"Connection: close\r\n\r\n".encode())
+    head = b""
+    while b"\r\n\r\n" not in head:
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        head += chunk
+    lines = head.split(b"\r\n\r\n", 1)[0].decode(errors="replace").split("\r\n")
+    length = next((l.split(":", 1)[1].strip() for l in lines
+                   if l.lower().startswith("content-length:")), "none")
+    print(f"ranges: {lines[0]}; file {size} bytes; Content-Length {length} "
+          f"({int(length) / size:.1f} times the file)" if length.isdigit() else
+          f"ranges: {lines[0]}; no Content-Length")
+
+
+if __name__ == "__main__":
+    what = sys.argv[1] if len(sys.argv) > 1 else ""
+    if what == "slow":
+        slow(int(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 200)
+    elif what == "flood":
+        flood(int(sys.argv[2]), int(sys.argv[3]))
+    elif what == "ranges":
+        ranges(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
+    else:
+        sys.exit(__doc__)

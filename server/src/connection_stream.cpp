@@ -1,0 +1,164 @@
+#include "connection_stream.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace catalogue {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    auto* a = reinterpret_cast<sockaddr*>(&addr);
+    if ((peer ? getpeername(sock, a, &len) : getsockname(sock, a, &len)) != 0) return;
+    char host[NI_MAXHOST], service[NI_MAXSERV];
+    if (getnameinfo(a, len, host, sizeof host, service, sizeof service,
+                    NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+        ip = host;
+        port = std::atoi(service);
+    }
+}
+
+}  // namespace
+
+ConnectionStream::ConnectionStream(socket_t sock, const ConnectionLimits& limits)
+    : sock_(sock), limits_(limits) {}
+
+void ConnectionStream::BeginRequest() {
+    inHead_ = true;
+    deadline_ = Clock::now() + limits_.headDeadline;
+    headBytes_ = headerLines_ = lineBytes_ = 0;
+    firstLine_ = true;
+    sawQuestionMark_ = false;
+    previous_ = 0;
+}
+
+bool ConnectionStream::PollFor(short events, std::chrono::milliseconds timeout) const {
+    pollfd p{sock_, events, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(timeout.count(), 0)));
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+bool ConnectionStream::is_readable() const {
+    return begin_ < end_ || PollFor(POLLIN, limits_.ioTimeout);
+}
+
+bool ConnectionStream::is_writable() const {
+    return !rejected_ && PollFor(POLLOUT, limits_.ioTimeout);
+}
+
+bool ConnectionStream::Fill() {
+    auto wait = limits_.ioTimeout;
+    if (inHead_) {
+        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline_ - Clock::now() + std::chrono::milliseconds(1)));
+    }
+    if (wait <= std::chrono::milliseconds::zero() || !PollFor(POLLIN, wait)) {
+        // Within a head, any wait that runs out ends the head's time.
+        if (inHead_) Reject(408, "Request Timeout");
+        return false;
+    }
+    ssize_t n;
+    do {
+        n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    begin_ = 0;
+    end_ = static_cast<size_t>(n);
+    return true;
+}
+
+ssize_t ConnectionStream::read(char* ptr, size_t size) {
+    if (rejected_) return -1;
+    if (begin_ == end_ && !Fill()) return rejected_ ? -1 : 0;
+    const size_t n = std::min(size, end_ - begin_);
+    std::memcpy(ptr, buffer_.data() + begin_, n);
+    begin_ += n;
+    if (inHead_) Track(ptr, n);
+    return rejected_ ? -1 : static_cast<ssize_t>(n);
+}
+
+// Counts the head's bytes and lines as httplib reads them: it ends at the first empty CRLF
+// line after the request line.
+void ConnectionStream::Track(char* bytes, size_t count) {
+    for (size_t i = 0; i < count && inHead_; ++i) {
+        char& c = bytes[i];
+        if (++headBytes_ > limits_.maxHeadBytes)
+            return Reject(431, "Request Header Fields Too Large");
+        ++lineBytes_;
+        if (firstLine_ && c == '?') {
+            if (sawQuestionMark_) c = kLaterQuestionMark;
+            sawQuestionMark_ = true;
+        }
+        if (c == '\n') {
+            const bool empty = lineBytes_ == 2 && previous_ == '\r';
+            if (!firstLine_ && empty) {
+                inHead_ = false;
+            } else if (!firstLine_ && ++headerLines_ > limits_.maxHeaderLines) {
+                return Reject(431, "Request Header Fields Too Large");
+            }
+            firstLine_ = false;
+            lineBytes_ = 0;
+        }
+        previous_ = c;
+    }
+}
+
+void ConnectionStream::Reject(int status, const char* reason) {
+    const std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                               "\r\nContent-Type: text/plain\r\nContent-Length: " +
+                               std::to_string(std::strlen(reason) + 1) +
+                               "\r\nConnection: close\r\n\r\n" + reason + "\n";
+    rejected_ = false;
+    write(answer.data(), answer.size());
+    rejected_ = true;
+    inHead_ = false;
+}
+
+void ConnectionStream::DrainBeforeClose() {
+    if (!rejected_) return;
+    ::shutdown(sock_, SHUT_WR);
+    // Bounded in time and bytes: a flooding client gets no more than this.
+    const auto until = Clock::now() + std::chrono::milliseconds(200);
+    size_t drained = 0;
+    while (drained < (1u << 20) && Clock::now() < until &&
+           PollFor(POLLIN, std::chrono::milliseconds(50))) {
+        const ssize_t n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
+        if (n <= 0) break;
+        drained += static_cast<size_t>(n);
+    }
+}
+
+ssize_t ConnectionStream::write(const char* ptr, size_t size) {
+    if (rejected_) return -1;
+    size_t done = 0;
+    while (done < size) {
+        if (!PollFor(POLLOUT, limits_.ioTimeout)) return -1;
+        const ssize_t n = ::send(sock_, ptr + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
+    AddressOf(sock_, true, ip, port);
+}
+
+void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
+    AddressOf(sock_, false, ip, port);
+}
+
+}  // namespace catalogue
