@@ -10,7 +10,7 @@
 
 #include "catalogue/http_client.h"
 #include "download/curl_transfer_engine.h"
-#include "playback/mpv_player.h"
+#include "playback/lazy_player.h"
 #include "playback/settings_store.h"
 #include "shell/qt_dialogs.h"
 #include "shell/random_source.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     EndLoopOnSignals(app);
 
-    MpvPlayer player("");
+    LazyPlayer player(LazyPlayer::ModuleBesideProgram(), "");
     CurlHttpClient http;
     PulseMixer mixer;
     QtDialogs dialogs;
