@@ -16,7 +16,8 @@ LazyPlayer::LazyPlayer(std::string modulePath, std::string audioOutput, QObject*
     std::setlocale(LC_NUMERIC, "C");
 }
 
-// The engine goes before the module's code would; the module itself is never unloaded.
+// The engine goes with this object; the module stays loaded, since FFmpeg and the libraries
+// behind libmpv are not made to be unloaded while the process runs.
 LazyPlayer::~LazyPlayer() = default;
 
 std::string LazyPlayer::ModuleBesideProgram() {
