@@ -7,7 +7,7 @@
 
 #include "catalogue/http_client.h"
 #include "download/curl_transfer_engine.h"
-#include "playback/mpv_player.h"
+#include "playback/lazy_player.h"
 #include "playback/settings_store.h"
 #include "shell/exit_paths.h"
 #include "shell/qt_dialogs.h"
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    MpvPlayer player("");
+    LazyPlayer player(LazyPlayer::ModuleBesideProgram(), "");
     CurlHttpClient http;
     PulseMixer mixer;
     QtDialogs dialogs;

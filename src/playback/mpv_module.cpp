@@ -1,0 +1,17 @@
+// The player module: the libmpv player behind the entry point the program looks up at its first
+// play. The play-state signal is connected here, so that the program never connects to a signal
+// of a class whose meta-object lives in this library.
+
+#include <QtGlobal>
+
+#include "playback/mpv_player.h"
+#include "playback/player_module.h"
+
+extern "C" Q_DECL_EXPORT MediaPlayer* TamboroCreatePlayer(const char* audioOutput,
+                                                          std::function<void(int)> onStateChange) {
+    auto* player = new MpvPlayer(audioOutput);
+    QObject::connect(player, &MediaPlayer::PlayStateChange, player, std::move(onStateChange));
+    return player;
+}
+
+static_assert(std::is_same_v<decltype(&TamboroCreatePlayer), CreatePlayerFunction>);
