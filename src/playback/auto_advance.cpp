@@ -71,11 +71,16 @@ void AutoAdvance::AdvanceToNextSong() {
     if (row < 0) return;
     const std::string title = list.cellText(row, 2);
     const std::string singer = list.cellText(row, 1);
-    const std::string address = resolver_.ResolveSong(title, singer);
-    state_.nowPlayingTitle = singer + " - " + title;
-    window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
-    // The timer stops before the address is assigned: a player that reports Ready at once (an
-    // unlocated song) restarts it from the play-state handling, and the advance goes on.
+    // The timer stops before the location is asked for, so that it cannot advance again while
+    // the answer is on its way, and before the address is assigned: a player that reports Ready
+    // at once (an unlocated song) restarts it from the play-state handling, and the advance
+    // goes on.
     window_.MP3切换时钟->setInterval(0);
-    window_.MP3播放器.setURL(address);
+    resolver_.ResolveSong(
+        SongResolver::Purpose::Play, title, singer,
+        [this, title, singer](const std::string& address) {
+            state_.nowPlayingTitle = singer + " - " + title;
+            window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
+            window_.MP3播放器.setURL(address);
+        });
 }

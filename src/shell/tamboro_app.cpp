@@ -5,9 +5,10 @@
 TamboroApp::TamboroApp(Platform platform_)
     : platform(std::move(platform_)),
       window(platform.player, platform.mixer),
-      resolver(state, platform.http, platform.endpoints),
-      lists(state, window, platform.http, platform.dialogs, platform.endpoints),
-      startupLists(state, window, platform.http, platform.random, lists, platform.endpoints),
+      requests(platform.http),
+      resolver(state, requests, platform.endpoints),
+      lists(state, window, requests, platform.dialogs, platform.endpoints),
+      startupLists(state, window, requests, platform.random, lists, platform.endpoints),
       transport(state, window, resolver, platform.dialogs),
       playStateDisplay(state, window),
       autoAdvance(state, window, resolver, platform.settings, platform.random),
@@ -34,13 +35,14 @@ void TamboroApp::OnMainWindowCreated() {
     // The toolkit's own style already matches the desktop: nothing to switch.
     volume.SetInitialVolume();
     chrome.InstallTrayIcon();
-    startupLists.LoadStartupLists();
-    startupLists.LoadHotKeywords();
+    startupLists.LoadAtStart();
 }
 
 void TamboroApp::RunCleanup() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
+    // No answer may arrive at the state released next.
+    requests.Close();
     ReleaseAppState(state);
 }
 

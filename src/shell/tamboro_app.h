@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
@@ -53,7 +54,8 @@ class TamboroApp {
 
     // The start-up sequence, run once when the main window has been created.
     void OnMainWindowCreated();
-    // Releases the shared state; only the first call does anything.
+    // Aborts the catalogue requests in flight and releases the shared state; only the first call
+    // does anything.
     void RunCleanup();
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
@@ -62,6 +64,7 @@ class TamboroApp {
     Platform platform;
     AppState state;
     MainWindow window;
+    CatalogueRequests requests;
     SongResolver resolver;
     ResultLists lists;
     StartupLists startupLists;

@@ -81,6 +81,7 @@ void TestPlayStateDisplay::answersEveryState() {
     const Row& r = kTable[row];
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     w.开启连播->setChecked(continuous);
     h.state().nowPlayingTitle = "Singer - Title";
@@ -127,6 +128,7 @@ void TestPlayStateDisplay::answersEveryState() {
 void TestPlayStateDisplay::takesFreshMediaOnEveryPlaying() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.duration = "03:25";
     h.player.report(Playing);
     const auto first = h.state().currentMedia;
@@ -142,6 +144,7 @@ void TestPlayStateDisplay::takesFreshMediaOnEveryPlaying() {
 void TestPlayStateDisplay::switchTimerRestartsAfterMediaEnded() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     w.开启连播->setChecked(true);
     h.player.report(Playing);
@@ -178,6 +181,7 @@ void TestPlayStateDisplay::showsNetworkProgress() {
     QFETCH(bool, keepsRunning);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.download = progress;
     h.player.band = bandWidth;
     h.player.report(Playing);
@@ -214,6 +218,7 @@ void TestPlayStateDisplay::showsPlayPosition() {
     QFETCH(QString, caption);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.position = position.toStdString();
     h.player.duration = duration.toStdString();
     h.player.report(Playing);
@@ -234,6 +239,7 @@ void TestPlayStateDisplay::showsBuffering() {
     QFETCH(QString, caption);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.buffering = progress;
     h.app->playStateDisplay.ShowBuffering();
     QCOMPARE(QString::fromStdString(h.window().缓冲标签->caption()), caption);
@@ -243,6 +249,7 @@ void TestPlayStateDisplay::showsBuffering() {
 void TestPlayStateDisplay::timersDriveTheDisplays() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     h.state().nowPlayingTitle = "Singer - Title";
     h.player.buffering = 37;

@@ -58,6 +58,7 @@ void TestTransport::playSelectedRowIgnoresShortTitles() {
 
     w.试听项->choose();
     emit w.播放列表框->rowDoubleClicked();
+    QVERIFY(h.drain());
 
     QCOMPARE(LocationRequests(h.fixture).size(), size_t(0));
     QVERIFY(h.player.urls.empty());
@@ -123,6 +124,7 @@ void TestTransport::playSelectedRowResolvesAndPlays() {
     h.fixture.clearTargets();
 
     emit w.播放列表框->rowDoubleClicked();
+    QVERIFY(h.drain());
 
     QCOMPARE(h.fixture.targets(), std::vector<std::string>{target});
     QCOMPARE(player.urls.size(), size_t(1));
@@ -215,6 +217,7 @@ void TestTransport::playOrPause() {
     WatchingPlayer player;
     AppHarness h(&player);
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     player.state = state;
     player.onSetURL = [&] { player.report(stateOnLoad); };
     h.dialogs.answers.push_back({confirm, "/m/tone.wav"});
@@ -235,6 +238,7 @@ void TestTransport::playOrPause() {
 void TestTransport::stopPlaybackStops() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.state = Playing;
     h.window().停止图形按钮->click();
     QCOMPARE(h.player.calls, std::vector<std::string>{"stop"});
