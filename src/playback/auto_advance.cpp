@@ -85,17 +85,22 @@ void AutoAdvance::AdvanceToNextSong() {
     }
     const std::string title = list.cellText(row, 2);
     const std::string singer = list.cellText(row, 1);
-    const std::string address = resolver_.ResolveSong(title, singer);
-    state_.nowPlayingTitle = singer + " - " + title;
-    window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
-    // The timer stops before the address is assigned: a player that reports Ready at once (an
-    // unlocated song) restarts it from the play-state handling, and the advance goes on.
-    MediaPlayer& player = window_.MP3播放器;
-    const int before = player.playState();
+    // The timer stops before the location is asked for, so that it cannot advance again while
+    // the answer is on its way, and before the address is assigned: a player that reports Ready
+    // at once (an unlocated song) restarts it from the play-state handling, and the advance
+    // goes on.
     window_.MP3切换时钟->setInterval(0);
-    player.setURL(address);
-    // The player reports only changes: an unlocated song after another one leaves it Ready
-    // without a word, so the advance goes on from here.
-    if (before == Ready && player.playState() == Ready && window_.开启连播->checked())
-        window_.MP3切换时钟->setInterval(kSwitchIntervalMs);
+    resolver_.ResolveSong(
+        SongResolver::Purpose::Play, title, singer,
+        [this, title, singer](const std::string& address) {
+            state_.nowPlayingTitle = singer + " - " + title;
+            window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
+            MediaPlayer& player = window_.MP3播放器;
+            const int before = player.playState();
+            player.setURL(address);
+            // The player reports only changes: an unlocated song after another one leaves it
+            // Ready without a word, so the advance goes on from here.
+            if (before == Ready && player.playState() == Ready && window_.开启连播->checked())
+                window_.MP3切换时钟->setInterval(kSwitchIntervalMs);
+        });
 }

@@ -25,10 +25,13 @@ void Transport::PlaySelectedRow() {
     const std::string title = list.cellText(row, 2);
     if (title.size() < 2) return;
     const std::string singer = list.cellText(row, 1);
-    const std::string address = resolver_.ResolveSong(title, singer);
-    // The title is set before the address, so that the Playing state shows the new one.
-    state_.nowPlayingTitle = singer + " - " + title;
-    window_.MP3播放器.setURL(address);
+    resolver_.ResolveSong(SongResolver::Purpose::Play, title, singer,
+                          [this, title, singer](const std::string& address) {
+                              // The title is set before the address, so that the Playing
+                              // state shows the new one.
+                              state_.nowPlayingTitle = singer + " - " + title;
+                              window_.MP3播放器.setURL(address);
+                          });
 }
 
 void Transport::OpenLocalFile() {

@@ -13,9 +13,10 @@ constexpr int kStartWithoutPaintMs = 1000;
 TamboroApp::TamboroApp(Platform platform_)
     : platform(std::move(platform_)),
       window(platform.player, platform.mixer),
-      resolver(state, platform.http, platform.endpoints),
-      lists(state, window, platform.http, platform.dialogs, platform.endpoints),
-      startupLists(state, window, platform.http, platform.random, lists, platform.endpoints),
+      requests(platform.http),
+      resolver(state, requests, platform.endpoints),
+      lists(state, window, requests, platform.dialogs, platform.endpoints),
+      startupLists(state, window, requests, platform.random, lists, platform.endpoints),
       transport(state, window, resolver, platform.dialogs),
       playStateDisplay(state, window),
       autoAdvance(state, window, resolver, platform.settings, platform.random, platform.dialogs),
@@ -57,16 +58,17 @@ void TamboroApp::OnMainWindowCreated() {
     // A signal may have ended the program while a message box was open.
     if (cleanedUp_) return;
     chrome.InstallTrayIcon();
-    startupLists.LoadStartupLists();
-    startupLists.LoadHotKeywords();
+    startupLists.LoadAtStart();
 }
 
 void TamboroApp::RunCleanup() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
-    // Nothing may run on the released state: no timer tick, no handler, no queued call.
+    // Nothing may run on the released state: no timer tick, no handler, no queued call, and no
+    // catalogue answer.
     for (Timer* timer : window.findChildren<Timer*>()) timer->setInterval(0);
     bindings_.reset();
+    requests.Close();
     ReleaseAppState(state);
     // The engine has been joined: no transfer event can follow the ones dropped here.
     QCoreApplication::removePostedEvents(&downloads);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
@@ -56,7 +57,8 @@ class TamboroApp {
     void Start();
     // The start-up sequence, run once when the main window has been created.
     void OnMainWindowCreated();
-    // Stops every timer and event handler, then releases the shared state; only the first call
+    // Stops every timer and event handler, aborts the catalogue requests in flight, then releases
+    // the shared state; only the first call
     // does anything.
     void RunCleanup();
     // Ends the program from any exit path: cleanup, then the message loop ends.
@@ -66,6 +68,7 @@ class TamboroApp {
     Platform platform;
     AppState state;
     MainWindow window;
+    CatalogueRequests requests;
     SongResolver resolver;
     ResultLists lists;
     StartupLists startupLists;

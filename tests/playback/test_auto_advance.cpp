@@ -100,6 +100,7 @@ class TestAutoAdvance : public QObject {
 void TestAutoAdvance::togglesWriteTheSettingsFile() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     QVERIFY(!QFile::exists(IniPath(h)));
     w.开启连播->choose();
@@ -161,6 +162,7 @@ void TestAutoAdvance::restartRestoresTheMarks() {
     {
         AppHarness first;
         first.app->OnMainWindowCreated();
+        QVERIFY(first.drain());
         first.window().随即播放->choose();  // switches continuous play on as well
         QFile file(IniPath(first));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -170,6 +172,7 @@ void TestAutoAdvance::restartRestoresTheMarks() {
     WriteIni(second, saved);
     QVERIFY(!second.window().开启连播->checked());
     second.app->OnMainWindowCreated();
+    QVERIFY(second.drain());
     QVERIFY(second.window().开启连播->checked());
     QVERIFY(second.window().随即播放->checked());
     QCOMPARE(Q(second.state().continuousSetting), QString(kOn));
@@ -196,6 +199,7 @@ void TestAutoAdvance::restoresOnlyTheOnText() {
     AppHarness h;
     if (!ini.isEmpty()) WriteIni(h, ini);
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     QCOMPARE(h.window().开启连播->checked(), continuous);
     QCOMPARE(h.window().随即播放->checked(), random);
     QCOMPARE(h.window().开启连播->action()->isChecked(), continuous);
@@ -228,6 +232,7 @@ void TestAutoAdvance::toggleBranches() {
     AppHarness h;
     WriteIni(h, IniFor(continuous, random));
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     QCOMPARE(w.开启连播->checked(), continuous);
     QCOMPARE(w.随即播放->checked(), random);
@@ -248,6 +253,7 @@ void TestAutoAdvance::toggleBranches() {
 void TestAutoAdvance::walksDownOneRowPerSong() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 4);
     w.开启连播->choose();
@@ -276,6 +282,7 @@ void TestAutoAdvance::walksDownOneRowPerSong() {
 void TestAutoAdvance::restsAfterTheLastRow() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 3);
     w.开启连播->choose();
@@ -297,6 +304,7 @@ void TestAutoAdvance::restsAfterTheLastRow() {
 void TestAutoAdvance::clearingContinuousPlayAllowsOneMoreAdvance() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 3);
     w.开启连播->choose();
@@ -314,6 +322,7 @@ void TestAutoAdvance::clearingContinuousPlayAllowsOneMoreAdvance() {
 void TestAutoAdvance::randomPlayDrawsFromListedCount() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 6);
     h.state().listedCount = 3;  // only the last list loaded counts
@@ -325,6 +334,7 @@ void TestAutoAdvance::randomPlayDrawsFromListedCount() {
     const size_t drawsBefore = h.random.draws.size();
     for (int i = 1; i <= 12; ++i) {
         h.app->autoAdvance.AdvanceToNextSong();
+        QVERIFY(h.drain());
         QCOMPARE(h.random.seeds, seedsBefore + i);  // re-seeded from the clock for every draw
         QCOMPARE(h.random.draws.size(), drawsBefore + i);
         const int drawn = h.random.draws.back();
@@ -345,6 +355,7 @@ void TestAutoAdvance::randomPlayWithoutRangeTakesFirstRow() {
     QFETCH(int, listedCount);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 3);
     h.state().listedCount = listedCount;
@@ -353,6 +364,7 @@ void TestAutoAdvance::randomPlayWithoutRangeTakesFirstRow() {
         w.播放列表框->setSelectedRow(from);
         h.player.urls.clear();
         h.app->autoAdvance.AdvanceToNextSong();
+        QVERIFY(h.drain());
         QCOMPARE(w.播放列表框->selectedRow(), 0);
         QCOMPARE(h.player.urls, std::vector<std::string>{AddressOf(0)});
     }
@@ -370,6 +382,7 @@ void TestAutoAdvance::nothingSelectedLeavesTimerRunning() {
     QFETCH(QString, title);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 2);
     w.播放列表框->setCellText(0, 2, title.toStdString());
@@ -378,6 +391,7 @@ void TestAutoAdvance::nothingSelectedLeavesTimerRunning() {
     h.fixture.clearTargets();
     h.state().nowPlayingTitle = "before";
     h.app->autoAdvance.AdvanceToNextSong();
+    QVERIFY(h.drain());
     QCOMPARE(w.MP3切换时钟->interval(), 200);
     QCOMPARE(w.播放列表框->selectedRow(), selected);
     QVERIFY(LocationRequests(h.fixture).empty());
@@ -388,6 +402,7 @@ void TestAutoAdvance::nothingSelectedLeavesTimerRunning() {
 void TestAutoAdvance::advancesToUnlocatedAndOrvantaRows() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 1);
     for (const char* singer : {"Nobody", "Orvanta"}) {
@@ -402,10 +417,12 @@ void TestAutoAdvance::advancesToUnlocatedAndOrvantaRows() {
 
     // The unlocated song's empty address is assigned like any other.
     h.app->autoAdvance.AdvanceToNextSong();
+    QVERIFY(h.drain());
     QCOMPARE(h.player.urls, std::vector<std::string>{""});
     QCOMPARE(w.搜索框->text(), QString("Nobody - Lost"));
 
     h.app->autoAdvance.AdvanceToNextSong();
+    QVERIFY(h.drain());
     QCOMPARE(h.player.urls, (std::vector<std::string>{"", "http://media.example/o/o.mp3"}));
     QCOMPARE(w.搜索框->text(), QString("Orvanta - Lost"));
     QCOMPARE(
@@ -431,6 +448,7 @@ void TestAutoAdvance::goesOnPastUnlocatedRows() {
     ReadyAtOncePlayer player;
     AppHarness h(&player);
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, unlocated + 2);
     for (int row = 1; row <= unlocated; ++row)

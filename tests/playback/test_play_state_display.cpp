@@ -81,6 +81,7 @@ void TestPlayStateDisplay::answersEveryState() {
     const Row& r = kTable[row];
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     w.开启连播->setChecked(continuous);
     h.state().nowPlayingTitle = "Singer - Title";
@@ -129,6 +130,7 @@ void TestPlayStateDisplay::answersEveryState() {
 void TestPlayStateDisplay::takesFreshMediaOnEveryPlaying() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.duration = "03:25";
     h.player.report(Playing);
     const auto first = h.state().currentMedia;
@@ -144,6 +146,7 @@ void TestPlayStateDisplay::takesFreshMediaOnEveryPlaying() {
 void TestPlayStateDisplay::switchTimerRestartsAfterMediaEnded() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     w.开启连播->setChecked(true);
     h.player.report(Playing);
@@ -180,6 +183,7 @@ void TestPlayStateDisplay::showsNetworkProgress() {
     QFETCH(bool, keepsRunning);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.download = progress;
     h.player.band = bandWidth;
     h.player.report(Playing);
@@ -216,6 +220,7 @@ void TestPlayStateDisplay::showsPlayPosition() {
     QFETCH(QString, caption);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.position = position.toStdString();
     h.player.duration = duration.toStdString();
     h.player.report(Playing);
@@ -236,6 +241,7 @@ void TestPlayStateDisplay::showsBuffering() {
     QFETCH(QString, caption);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.buffering = progress;
     h.app->playStateDisplay.ShowBuffering();
     QCOMPARE(QString::fromStdString(h.window().缓冲标签->caption()), caption);
@@ -245,6 +251,7 @@ void TestPlayStateDisplay::showsBuffering() {
 void TestPlayStateDisplay::timersDriveTheDisplays() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     h.state().nowPlayingTitle = "Singer - Title";
     h.player.buffering = 37;

@@ -58,6 +58,7 @@ void TestTransport::playSelectedRowIgnoresShortTitles() {
 
     w.试听项->choose();
     emit w.播放列表框->rowDoubleClicked();
+    QVERIFY(h.drain());
 
     QCOMPARE(LocationRequests(h.fixture).size(), size_t(0));
     QVERIFY(h.player.urls.empty());
@@ -123,6 +124,7 @@ void TestTransport::playSelectedRowResolvesAndPlays() {
     h.fixture.clearTargets();
 
     emit w.播放列表框->rowDoubleClicked();
+    QVERIFY(h.drain());
 
     QCOMPARE(h.fixture.targets(), std::vector<std::string>{target});
     QCOMPARE(player.urls.size(), size_t(1));
@@ -239,6 +241,7 @@ void TestTransport::playOrPause() {
         TransportPlayer player;
         AppHarness h(&player);
         h.app->OnMainWindowCreated();
+        QVERIFY(h.drain());
         player.state = state;
         player.url = url.toStdString();
         player.onSetURL = [&] { player.report(stateOnLoad); };
@@ -260,6 +263,7 @@ void TestTransport::playOrPause() {
 void TestTransport::stopPlaybackStops() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.report(Playing);  // enables the menu item
     h.window().停止图形按钮->click();
     QCOMPARE(h.player.calls, std::vector<std::string>{"stop"});

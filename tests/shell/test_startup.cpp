@@ -56,6 +56,7 @@ class TestStartup : public QObject {
             file.write(ini);
         }
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         QCOMPARE(w().开启连播->checked(), continuous);
         QCOMPARE(w().随即播放->checked(), random);
         QCOMPARE(w().开启连播->action()->isChecked(), continuous);
@@ -96,6 +97,7 @@ class TestStartup : public QObject {
         };
 
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(mixerOpens, 1);
         QCOMPARE(seeds, 1);
@@ -149,6 +151,7 @@ class TestStartup : public QObject {
     void networkDown() {
         h->fixture.stop();
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         QCOMPARE(w().播放列表框->rowCount(), 0);
@@ -161,6 +164,7 @@ class TestStartup : public QObject {
         // the window still hides in the tray.
         w().下载提示透明标签->setCaption("下载任务取消");
         w().刷新项->choose();
+        QVERIFY(h->drain());
         QCOMPARE(w().下载提示透明标签->caption(), std::string());
         QCOMPARE(w().播放列表框->rowCount(), 0);
         w().隐藏项->choose();

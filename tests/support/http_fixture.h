@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -36,7 +37,15 @@ class HttpFixture {
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             Handler handler;
             {
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
+                if (const auto hit = delayed_.find(req.target); hit != delayed_.end()) {
+                    const auto [body, delay] = hit->second;
+                    // Released early when the fixture stops.
+                    stopped_.wait_for(lock, delay, [this] { return stopping_; });
+                    res.set_content(body, "text/plain");
+                    ++delayedAnswers_;
+                    return;
+                }
                 if (const auto hit = responses_.find(req.target); hit != responses_.end()) {
                     res.set_content(hit->second, "text/plain");
                     return;
@@ -59,6 +68,11 @@ class HttpFixture {
             std::this_thread::yield();
     }
     void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
         server.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -80,6 +94,17 @@ class HttpFixture {
     void setResponse(const std::string& target, std::string body) {
         std::lock_guard lock(mutex_);
         responses_[target] = std::move(body);
+    }
+    // Answers a request whose raw target is exactly `target` with `body`, `delay` after it came.
+    void setDelayedResponse(const std::string& target, std::string body,
+                            std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex_);
+        delayed_[target] = {std::move(body), delay};
+    }
+    // How many delayed answers have been sent.
+    int delayedAnswers() const {
+        std::lock_guard lock(mutex_);
+        return delayedAnswers_;
     }
     void route(const std::string& path, Handler handler) {
         std::lock_guard lock(mutex_);
@@ -116,11 +141,15 @@ class HttpFixture {
     mutable std::mutex mutex_;
     std::vector<std::string> targets_;
     std::map<std::string, std::string> responses_;
+    std::map<std::string, std::pair<std::string, std::chrono::milliseconds>> delayed_;
+    int delayedAnswers_ = 0;
+    bool stopping_ = false;
+    std::condition_variable stopped_;
     std::map<std::string, Handler> routes_;
 };
 
 // A socket bound to a free port on 127.0.0.1; with `listen` the kernel completes connections to
-// it, but nothing ever reads or answers them.
+// it, but nothing ever reads or answers them: a catalogue that accepts and never answers.
 class SilentServer {
   public:
     explicit SilentServer(bool listen = true) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
