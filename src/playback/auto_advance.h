@@ -22,8 +22,12 @@ class AutoAdvance {
     void ToggleContinuousPlay();
     void ToggleRandomPlay();
     void AdvanceToNextSong();
+    // Plays the row above the selected one, the way the advance plays the next.
+    void ReturnToPreviousSong();
 
   private:
+    void PlayListRow(int target);
+
     AppState& state_;
     MainWindow& window_;
     SongResolver& resolver_;

@@ -63,6 +63,12 @@ void WindowChrome::ShowFromTray() {
     window_.隐藏项->setVisible(true);
 }
 
+void WindowChrome::BringToFront() {
+    ShowFromTray();
+    window_.raise();
+    window_.activateWindow();
+}
+
 void WindowChrome::OnTrayEvent(int kind) {
     if (kind == 2) ShowFromTray();
     if (kind == 3) window_.托盘菜单->popup(QCursor::pos());
