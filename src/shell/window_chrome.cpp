@@ -5,10 +5,11 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "shell/app_icon.h"
 #include "shell/main_window.h"
 
 void WindowChrome::InstallTrayIcon() {
-    window_.setTrayIcon(QIcon(":/skin/tray.png"), QStringLiteral("Tamboro"));
+    window_.setTrayIcon(TamboroIcon(), QStringLiteral("Tamboro"));
 }
 
 void WindowChrome::RemoveTrayIcon() {
