@@ -15,9 +15,11 @@
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
+#include "shell/app_icon.h"
 #include "shell/command_line.h"
 #include "shell/mpris_service.h"
 #include "shell/qt_dialogs.h"
+#include "shell/qt_translations.h"
 #include "shell/random_source.h"
 #include "shell/single_instance.h"
 #include "shell/tamboro_app.h"
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("tamboro");
+    QApplication::setWindowIcon(TamboroIcon());
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtChineseTexts(&app);
     SingleInstance instance;
     if (instance.HandOver(line.addresses)) return 0;
     EndLoopOnSignals(app);
