@@ -75,6 +75,17 @@ void AutoAdvance::AdvanceToNextSong() {
     } else {
         target = list.selectedRow() + 1;
     }
+    PlayListRow(target);
+}
+
+void AutoAdvance::ReturnToPreviousSong() {
+    const ResultList& list = *window_.播放列表框;
+    if (list.selectedRow() < 1 || list.cellText(list.selectedRow(), 2).size() < 2) return;
+    PlayListRow(list.selectedRow() - 1);
+}
+
+void AutoAdvance::PlayListRow(int target) {
+    ResultList& list = *window_.播放列表框;
     list.setSelectedRow(target);
     // A target past the list selects nothing: continuous play rests, and nothing plays until
     // the user plays something.

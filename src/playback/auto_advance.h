@@ -26,10 +26,13 @@ class AutoAdvance {
     void ToggleContinuousPlay();
     void ToggleRandomPlay();
     void AdvanceToNextSong();
+    // Plays the row above the selected one, the way the advance plays the next.
+    void ReturnToPreviousSong();
 
   private:
     // Stores one setting; the first one that cannot be stored is reported, naming the file.
     void Store(const char* key, const char* value);
+    void PlayListRow(int target);
 
     AppState& state_;
     MainWindow& window_;

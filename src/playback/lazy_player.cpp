@@ -1,6 +1,7 @@
 #include "playback/lazy_player.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QtDebug>
 #include <clocale>
@@ -20,8 +21,12 @@ LazyPlayer::LazyPlayer(std::string modulePath, std::string audioOutput, QObject*
 // behind libmpv are not made to be unloaded while the process runs.
 LazyPlayer::~LazyPlayer() = default;
 
-std::string LazyPlayer::ModuleBesideProgram() {
-    return (QCoreApplication::applicationDirPath() + "/" TAMBORO_PLAYER_MODULE).toStdString();
+std::string LazyPlayer::ProgramModulePath() {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString inBuild = programDir + "/" TAMBORO_PLAYER_MODULE;
+    if (QFileInfo::exists(inBuild)) return inBuild.toStdString();
+    return (programDir + "/" TAMBORO_PLAYER_MODULE_FROM_BINDIR "/" TAMBORO_PLAYER_MODULE)
+        .toStdString();
 }
 
 void LazyPlayer::loadEngine() {
@@ -33,7 +38,9 @@ void LazyPlayer::loadEngine() {
         qWarning("player module not loaded: %s", qPrintable(module.errorString()));
         return;
     }
-    engine_.reset(create(audioOutput_.c_str(), [this](int state) { emit PlayStateChange(state); }));
+    engine_.reset(create(
+        audioOutput_.c_str(), [this](int state) { emit PlayStateChange(state); },
+        [this](double position) { emit Seeked(position); }));
     if (balance_) engine_->setBalance(*balance_);
 }
 
@@ -84,6 +91,15 @@ std::string LazyPlayer::currentPositionString() const {
     return engine_ ? engine_->currentPositionString() : std::string();
 }
 
+double LazyPlayer::currentPosition() const {
+    return engine_ ? engine_->currentPosition() : -1;
+}
+
+// Nothing is open until the engine has been loaded.
+bool LazyPlayer::seek(double seconds) {
+    return engine_ && engine_->seek(seconds);
+}
+
 void LazyPlayer::setBalance(int balance) {
     if (engine_)
         engine_->setBalance(balance);
@@ -105,6 +121,10 @@ int LazyPlayer::bandWidth() const {
 
 std::string LazyPlayer::durationString() const {
     return engine_ ? engine_->durationString() : std::string();
+}
+
+double LazyPlayer::mediaLength() const {
+    return engine_ ? engine_->mediaLength() : -1;
 }
 
 std::string LazyPlayer::getItemInfo(const std::string& name) const {

@@ -18,8 +18,9 @@ class LazyPlayer : public MediaPlayer {
     LazyPlayer(std::string modulePath, std::string audioOutput, QObject* parent = nullptr);
     ~LazyPlayer() override;
 
-    // The module's file beside the program's executable.
-    static std::string ModuleBesideProgram();
+    // The module's file: beside the program's executable in a build, in the library folder
+    // once installed.
+    static std::string ProgramModulePath();
 
     bool engineLoaded() const { return engine_ != nullptr; }
 
@@ -31,6 +32,8 @@ class LazyPlayer : public MediaPlayer {
     void pause() override;
     void stop() override;
     std::string currentPositionString() const override;
+    double currentPosition() const override;
+    bool seek(double seconds) override;
 
     void setBalance(int balance) override;
 
@@ -39,6 +42,7 @@ class LazyPlayer : public MediaPlayer {
     int bandWidth() const override;
 
     std::string durationString() const override;
+    double mediaLength() const override;
     std::string getItemInfo(const std::string& name) const override;
 
   private:

@@ -1,5 +1,7 @@
 #include "playback/transport.h"
 
+#include <QUrl>
+
 #include "catalogue/song_resolver.h"
 #include "playback/media_player.h"
 #include "shell/app_state.h"
@@ -41,6 +43,19 @@ void Transport::OpenLocalFile() {
     if (fileName.empty() || fileName == window_.MP3播放器.URL()) return;
     window_.MP3播放器.setURL(fileName);
     state_.nowPlayingTitle = TitleFromPath(fileName);
+}
+
+bool Transport::PlayUri(const QUrl& uri) {
+    const QString scheme = uri.scheme().toLower();
+    std::string address;
+    if (uri.isLocalFile())
+        address = uri.toLocalFile().toStdString();
+    else if (scheme == "http" || scheme == "https")
+        address = uri.toString(QUrl::FullyEncoded).toStdString();
+    if (address.empty()) return false;
+    window_.MP3播放器.setURL(address);
+    state_.nowPlayingTitle = TitleFromPath(address);
+    return true;
 }
 
 void Transport::PlayOrPause() {

@@ -15,11 +15,12 @@ void QtDialogs::MessageBox(const std::string& text, const std::string& title, Ic
 bool QtDialogs::Show(CommonDialog& dialog) {
     const QString title = QString::fromStdString(dialog.title);
     const QString filter = QString::fromStdString(dialog.filter);
-    const QString start = QString::fromStdString(dialog.fileName);
+    const QString start = folders_.StartPath(dialog);
     const QString chosen = dialog.kind == CommonDialog::Open
                                ? QFileDialog::getOpenFileName(parent_, title, start, filter)
                                : QFileDialog::getSaveFileName(parent_, title, start, filter);
     if (chosen.isEmpty()) return false;
+    folders_.Remember(dialog.kind, chosen);
     dialog.fileName = chosen.toStdString();
     return true;
 }

@@ -33,13 +33,14 @@ TamboroApp::~TamboroApp() {
     RunCleanup();
 }
 
-void TamboroApp::Start() {
-    const auto startOnce = [this] {
+void TamboroApp::Start(std::function<void()> afterStartUp) {
+    const auto startOnce = [this, afterStartUp] {
         if (started_ || cleanedUp_) return;
         started_ = true;
         OnMainWindowCreated();
+        if (afterStartUp && !cleanedUp_) afterStartUp();
     };
-    // Queued, so that the painted window reaches the screen before the start-up requests block.
+    // Queued, so that the painted window reaches the screen before the start-up sequence runs.
     QObject::connect(&window, &MainWindow::painted, bindings_.get(), startOnce,
                      Qt::QueuedConnection);
     QTimer::singleShot(kStartWithoutPaintMs, bindings_.get(), startOnce);

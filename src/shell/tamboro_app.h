@@ -53,8 +53,8 @@ class TamboroApp {
     TamboroApp& operator=(const TamboroApp&) = delete;
 
     // Shows the window and runs the start-up sequence once the window has been painted, so that
-    // the user sees it while the start-up requests run.
-    void Start();
+    // the user sees it while the start-up requests run; `afterStartUp` runs after the sequence.
+    void Start(std::function<void()> afterStartUp = {});
     // The start-up sequence, run once when the main window has been created.
     void OnMainWindowCreated();
     // Stops every timer and event handler, aborts the catalogue requests in flight, then releases

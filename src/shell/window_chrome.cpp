@@ -5,10 +5,11 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "shell/app_icon.h"
 #include "shell/main_window.h"
 
 void WindowChrome::InstallTrayIcon() {
-    window_.setTrayIcon(QIcon(":/skin/tray.png"), QStringLiteral("Tamboro"));
+    window_.setTrayIcon(TamboroIcon(), QStringLiteral("Tamboro"));
 }
 
 void WindowChrome::RemoveTrayIcon() {
@@ -61,6 +62,12 @@ void WindowChrome::ShowFromTray() {
     window_.setWindowStateValue(1);
     window_.显示项->setVisible(false);
     window_.隐藏项->setVisible(true);
+}
+
+void WindowChrome::BringToFront() {
+    ShowFromTray();
+    window_.raise();
+    window_.activateWindow();
 }
 
 void WindowChrome::OnTrayEvent(int kind) {

@@ -28,6 +28,8 @@ class WindowChrome : public QObject {
     void OnWindowMoved();
     void HideToTray();
     void ShowFromTray();
+    // Shows the window from the tray or behind others and gives it the focus.
+    void BringToFront();
     void OnTrayEvent(int kind);
     void HighlightRefreshLabel();
     void HighlightSearchLabel();

@@ -1,6 +1,7 @@
 #include "sound/volume_control.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "playback/media_player.h"
@@ -61,6 +62,16 @@ void VolumeControl::DragVolumeKnob(int x) {
         knob.setLeft(knob.left() + 1);
     // Repaint the knob now; further moves may run here too, so the volume is read afterwards.
     QCoreApplication::processEvents();
+    ApplyKnobVolume(48);
+}
+
+double VolumeControl::KnobFraction() const {
+    return double(window_.音量拖动->left() - kKnobMin) / (kKnobMax - kKnobMin);
+}
+
+void VolumeControl::MoveKnobTo(double fraction) {
+    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    window_.音量拖动->setLeft(kKnobMin + int(RoundHalfUp(clamped * (kKnobMax - kKnobMin))));
     ApplyKnobVolume(48);
 }
 

@@ -16,6 +16,10 @@ class VolumeControl {
     void BeginVolumeDrag(int x);
     void EndVolumeDrag();
     void DragVolumeKnob(int x);
+    // The knob's place from 0 (far left) to 1 (far right), and a move there that sets the
+    // volume as a drag does.
+    double KnobFraction() const;
+    void MoveKnobTo(double fraction);
     void ToggleMute();
     void SelectChannel(int balance, MenuItem* item);
 
