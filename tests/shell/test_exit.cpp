@@ -96,6 +96,7 @@ class TestExit : public QObject {
         h->fixture.setResponse(LocationTarget("Yo$$X"),
                                LocationAnswer(h->fixture.url("/m/tok"), "slow.mp3"));
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         MainWindow& w = h->window();
         w.show();
         player.setURL(h->fixture.url("/m/tone.wav"));
@@ -109,6 +110,7 @@ class TestExit : public QObject {
         list.setSelectedRow(row);
         h->dialogs.answers.push_back({true, dir.filePath("Yo - X.mp3").toStdString()});
         w.下载项->choose();
+        QVERIFY(h->drain());
         QVERIFY(DownloadRunning(w));
         QTRY_VERIFY_WITH_TIMEOUT(h->state().transferEngine->GetBytesReceived() > 0, kTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(w.进度透明标签->caption() != "00:00/00:00", kTimeoutMs);

@@ -40,6 +40,7 @@ class TestFocusAndText : public QObject {
         h = std::make_unique<AppHarness>();
         h->fixture.setResponse("/mp3.htm", kKeywords);
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
     }

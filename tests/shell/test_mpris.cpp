@@ -126,6 +126,7 @@ void TestMpris::init() {
     player_ = std::make_unique<MpvPlayer>("null");
     h_ = std::make_unique<AppHarness>(player_.get());
     h_->app->OnMainWindowCreated();
+    QVERIFY(h_->drain());
     service_ = std::make_unique<MprisService>(*h_->app);
     QVERIFY(service_->Register(QDBusConnection::sessionBus()));
     client_ = std::make_unique<Client>();
