@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -185,6 +186,12 @@ class TestMpvPlayer : public QObject {
     void destroysWhileStreaming();
     void destroysWhileConnecting();
 
+    void seeks_data();
+    void seeks();
+    void seekPastEndFinishes_data();
+    void seekPastEndFinishes();
+    void refusesSeek();
+
     void appliesBalance_data();
     void appliesBalance();
     void keepsPlayingWhileBalanceChanges();
@@ -213,6 +220,10 @@ void TestMpvPlayer::initTestCase() {
     WriteFile(dir_.filePath("notes.wav").toStdString(), std::string(4000, 'x'));
 
     http_.serveBytes("/tone.wav", tone_, "audio/wav");
+    const std::string minute = MakeSineWav(61.0);
+    WriteFile(dir_.filePath("minute.wav").toStdString(), minute);
+    // Slower than it plays, so that a seek far ahead must ask for a byte range.
+    http_.serveBytes("/minute.wav", minute, "audio/wav", 400000);
     http_.start();
 
     closedPort_ = ClosedLoopbackPort();
@@ -393,7 +404,6 @@ void TestMpvPlayer::playFromReadyRetriesLoadedAddress() {
 }
 
 void TestMpvPlayer::reportsDuration() {
-    WriteFile(dir_.filePath("minute.wav").toStdString(), MakeSineWav(61.0));
     MpvPlayer player("null");
     QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
     connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
@@ -526,6 +536,116 @@ void TestMpvPlayer::destroysWhileConnecting() {
     QCOMPARE(player->playState(), int(Transitioning));
     player.reset();
     QCoreApplication::processEvents();
+}
+
+void TestMpvPlayer::seeks_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("landed");
+    QTest::newRow("local file, ahead") << "%TMP%/minute.wav" << false << 30.0 << 30.0;
+    QTest::newRow("local file, negative is the start")
+        << "%TMP%/minute.wav" << false << -5.0 << 0.0;
+    QTest::newRow("local file, paused") << "%TMP%/minute.wav" << true << 40.0 << 40.0;
+    QTest::newRow("http stream, beyond what has arrived")
+        << "%HTTP%/minute.wav" << false << 45.0 << 45.0;
+    QTest::newRow("http stream, paused") << "%HTTP%/minute.wav" << true << 50.0 << 50.0;
+}
+
+// The position moves at once to the target, Seeked reports where playback landed, and a paused
+// medium stays paused there.
+void TestMpvPlayer::seeks() {
+    QFETCH(QString, url);
+    QFETCH(bool, paused);
+    QFETCH(double, target);
+    QFETCH(double, landed);
+
+    http_.clearTargets();
+    MpvPlayer player("null");
+    connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
+        if (state == Playing && paused) player.pause();
+    });
+    player.setURL(expand(url));
+    const int running = paused ? Paused : Playing;
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), running, kTimeout);
+    QCOMPARE(player.mediaLength(), 61.0);
+
+    QSignalSpy seeked(&player, &MediaPlayer::Seeked);
+    QVERIFY(player.seek(target));
+    QCOMPARE(player.currentPosition(), landed);
+    QTRY_COMPARE_WITH_TIMEOUT(seeked.count(), 1, kTimeout);
+    QVERIFY2(std::abs(seeked[0][0].toDouble() - landed) < 0.5,
+             qPrintable(QString::number(seeked[0][0].toDouble())));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), running, kTimeout);
+    // Paused, the position stays where the seek landed; playing, it moves on from there.
+    const double reached = seeked[0][0].toDouble();
+    if (paused)
+        QCOMPARE(player.currentPosition(), reached);
+    else
+        QVERIFY(player.currentPosition() >= reached && player.currentPosition() < reached + 2);
+    if (url.startsWith("%HTTP%") && landed > 0) {
+        const auto ranges = http_.ranges();
+        QVERIFY2(std::any_of(ranges.begin(), ranges.end(),
+                             [](const std::string& r) { return r.rfind("bytes=0-", 0) != 0; }),
+                 "no byte range past the start was asked for");
+    }
+}
+
+void TestMpvPlayer::seekPastEndFinishes_data() {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("local file") << "%TMP%/minute.wav";
+    QTest::newRow("http stream") << "%HTTP%/minute.wav";
+}
+
+// Past the end is the end: the medium finishes as if it had played out.
+void TestMpvPlayer::seekPastEndFinishes() {
+    QFETCH(QString, url);
+    MpvPlayer player("null");
+    QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
+    player.setURL(expand(url));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    QVERIFY(player.seek(1000));
+    QCOMPARE(player.currentPosition(), 61.0);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Stopped), kTimeout);
+    QCOMPARE(Recorded(spy).mid(Recorded(spy).size() - 2), (States{MediaEnded, Stopped}));
+    QCOMPARE(player.currentPosition(), -1.0);
+}
+
+// Nothing to seek: nothing open, a stopped medium, and a live stream of unknown length.
+void TestMpvPlayer::refusesSeek() {
+    MpvPlayer player("null");
+    QSignalSpy seeked(&player, &MediaPlayer::Seeked);
+    QVERIFY(!player.seek(1));
+    QCOMPARE(player.currentPosition(), -1.0);
+    QCOMPARE(player.mediaLength(), -1.0);
+
+    player.setURL(expand("%TMP%/minute.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    player.stop();
+    QVERIFY(!player.seek(1));
+
+    // A live stream: chunked, and a WAV header that leaves the size open.
+    std::string live = MakeSineWav(20.0);
+    for (const size_t at : {size_t(4), size_t(40)}) live.replace(at, 4, std::string(4, '\xFF'));
+    HttpFixture http;
+    http.route("/live.wav", [live](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("audio/wav", [live](size_t offset,
+                                                             httplib::DataSink& sink) {
+            if (offset >= live.size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write(live.data() + offset, std::min<size_t>(20000, live.size() - offset));
+        });
+    });
+    http.start();
+    player.setURL(http.url("/live.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    QCOMPARE(player.mediaLength(), -1.0);
+    QVERIFY(!player.seek(5));
+    QCOMPARE(player.playState(), int(Playing));
+    QCOMPARE(seeked.count(), 0);
 }
 
 void TestMpvPlayer::appliesBalance_data() {
