@@ -15,6 +15,8 @@ class Transport {
     void OpenLocalFile();
     void PlayOrPause();
     void StopPlayback();
+    // Moves what plays or is paused by `seconds` (back when negative), not before its start.
+    void SeekBy(double seconds);
 
   private:
     AppState& state_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 QColor ColorFromBgr(int bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -100,6 +101,14 @@ void PictureButton::paintEvent(QPaintEvent*) {
     else if (underMouse() && !hover_.isNull())
         picture = &hover_;
     QPainter(this).drawPixmap(0, 0, *picture);
+}
+
+void PictureButton::wheelEvent(QWheelEvent* e) {
+    constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ += e->angleDelta().y();
+    for (; wheelRest_ >= kNotch; wheelRest_ -= kNotch) emit wheelTurned(1);
+    for (; wheelRest_ <= -kNotch; wheelRest_ += kNotch) emit wheelTurned(-1);
+    e->accept();
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* e) {

@@ -79,9 +79,12 @@ class PictureButton : public QAbstractButton {
     void leftButtonDown(int x, int y, int keys);
     void leftButtonUp(int x, int y, int keys);
     void mouseMoved(int x, int y, int keys);
+    // One notch of the mouse wheel over the button: +1 away from the user, -1 towards.
+    void wheelTurned(int step);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,6 +93,8 @@ class PictureButton : public QAbstractButton {
 
   private:
     QPixmap normal_, hover_, pressed_, disabled_;
+    // Wheel turns smaller than a notch (touchpads) add up until they make one.
+    int wheelRest_ = 0;
 };
 
 // A plain rectangle that holds other controls and clips them.

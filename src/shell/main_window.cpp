@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
@@ -107,6 +108,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setMouseTracking(true);
     CreateControls();
     CreateMenus();
+    CreateKeys();
 }
 
 MainWindow::~MainWindow() {
@@ -264,6 +266,32 @@ void MainWindow::CreateMenus() {
     菜单->addSeparator();
     属性项 = AddItem(菜单, "属性(&R)", "属性项");
     属性项->setDisabled(true);
+}
+
+void MainWindow::CreateKeys() {
+    const auto key = [this](QKeySequence sequence, const char* name) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setObjectName(QString::fromUtf8(name));
+        return shortcut;
+    };
+    播放暂停键 = key(Qt::Key_Space, "播放暂停键");
+    后退键 = key(Qt::CTRL | Qt::Key_Left, "后退键");
+    前进键 = key(Qt::CTRL | Qt::Key_Right, "前进键");
+    音量加键 = key(Qt::CTRL | Qt::Key_Up, "音量加键");
+    音量减键 = key(Qt::CTRL | Qt::Key_Down, "音量减键");
+    查找键 = key(Qt::CTRL | Qt::Key_F, "查找键");
+    打开键 = key(Qt::CTRL | Qt::Key_O, "打开键");
+    下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
+    退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
+    // The menus show the keys beside their items. The window's own shortcuts do the work: an
+    // item's key only acts while its open menu has the focus, so nothing runs twice.
+    const std::pair<MenuItem*, QShortcut*> shown[] = {
+        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键}, {退出项, 退出键}};
+    for (const auto& [item, shortcut] : shown) {
+        item->action()->setShortcut(shortcut->key());
+        item->action()->setShortcutContext(Qt::WidgetShortcut);
+        item->action()->setShortcutVisibleInContextMenu(true);
+    }
 }
 
 void MainWindow::ShapeFromBackground() {

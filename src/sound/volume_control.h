@@ -16,6 +16,9 @@ class VolumeControl {
     void BeginVolumeDrag(int x);
     void EndVolumeDrag();
     void DragVolumeKnob(int x);
+    // Moves the knob one step up (+1) or down (-1) within its track, or not at all (0), and sets
+    // the volume it then shows.
+    void StepVolumeKnob(int step);
     void ToggleMute();
     void SelectChannel(int balance, MenuItem* item);
 
