@@ -20,6 +20,8 @@ class MouseLabel : public QLabel {
     Q_OBJECT
   public:
     explicit MouseLabel(QWidget* parent);
+    // What a left press at the label's centre does: for the keyboard and assistive tools.
+    void press();
 
   signals:
     void leftButtonDown(int x, int y, int keys);
@@ -28,6 +30,8 @@ class MouseLabel : public QLabel {
     void mouseMoved(int x, int y, int keys);
 
   protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -83,6 +87,8 @@ class PictureButton : public QAbstractButton {
     void wheelTurned(int step);
 
   protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -8,6 +8,8 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 
+#include "shell/focus_mark.h"
+
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
     {"轻声音乐", "5"},
     {"相声曲艺", "6"},
@@ -109,6 +111,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     CreateControls();
     CreateMenus();
     CreateKeys();
+    CreateTabOrder();
 }
 
 MainWindow::~MainWindow() {
@@ -266,6 +269,18 @@ void MainWindow::CreateMenus() {
     菜单->addSeparator();
     属性项 = AddItem(菜单, "属性(&R)", "属性项");
     属性项->setDisabled(true);
+}
+
+// Tab visits the controls a user acts on, left to right along the top, then the list, then the
+// transport row. A mouse click still gives focus to none of the buttons and labels.
+void MainWindow::CreateTabOrder() {
+    const std::array<QWidget*, 11> order = {搜索框,       搜索透明标签, 刷新透明标签, 下载透明标签,
+                                            停止下载标签, 播放列表框,   暂停图形按钮, 停止图形按钮,
+                                            音量拖动,     图形按钮6,    打开图形按钮};
+    for (QWidget* control : order)
+        if (control->focusPolicy() == Qt::NoFocus) control->setFocusPolicy(Qt::TabFocus);
+    for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+    focusMark_ = new FocusMark(this);
 }
 
 void MainWindow::CreateKeys() {

@@ -12,6 +12,7 @@
 
 class MediaPlayer;
 class Mixer;
+class FocusMark;
 class QShortcut;
 class QSystemTrayIcon;
 
@@ -145,10 +146,12 @@ class MainWindow : public QWidget {
     void CreateControls();
     void CreateMenus();
     void CreateKeys();
+    void CreateTabOrder();
     MenuItem* AddItem(QMenu* menu, const char* caption, const char* name);
 
     QPixmap background_;
     QSystemTrayIcon* tray_ = nullptr;
+    FocusMark* focusMark_ = nullptr;
 };
 
 // The chart lists of the list menu's "榜单家族", in menu order.

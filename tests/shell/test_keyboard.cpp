@@ -10,8 +10,12 @@
 
 namespace {
 
-enum Focus { SearchBox, ListRow, NoTextBox };
 enum Effect { Requests, PlayerCalls, Seeks, MixerCalls, KnobLeft, SearchSelected, Dialog, Quit };
+
+// The focused control: the search box, the list (a row selected) or the window itself.
+constexpr char SearchBox[] = "搜索框";
+constexpr char ListRow[] = "播放列表框";
+constexpr char NoTextBox[] = "MainWindow";
 
 constexpr char kList[] = "h<name>Lanyue$$MoQi</name><name>Hongdou$$Faye</name>";
 constexpr char kSongLocation[] =
@@ -54,16 +58,17 @@ class TestKeyboard : public QObject {
     void key_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("position");
         QTest::addColumn<int>("effect");
         QTest::addColumn<QString>("expected");
-        const auto row = [](const char* tag, int key, Qt::KeyboardModifiers mods, Focus focus,
+        const auto row = [](const char* tag, int key, Qt::KeyboardModifiers mods, const char* focus,
                             Effect effect, const char* expected, const char* typed = "",
                             double position = -1) {
-            QTest::newRow(tag) << key << int(mods.toInt()) << int(focus) << QString::fromUtf8(typed)
-                               << position << int(effect) << QString::fromUtf8(expected);
+            QTest::newRow(tag) << key << int(mods.toInt()) << QString::fromUtf8(focus)
+                               << QString::fromUtf8(typed) << position << int(effect)
+                               << QString::fromUtf8(expected);
         };
         const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier;
         row("Enter in 搜索框 searches", Qt::Key_Return, none, SearchBox, Requests,
@@ -89,12 +94,25 @@ class TestKeyboard : public QObject {
         row("Ctrl+D in 搜索框", Qt::Key_D, ctrl, SearchBox, Dialog,
             "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$");
         row("Ctrl+Q", Qt::Key_Q, ctrl, SearchBox, Quit, "");
+        // Enter or Space on a focused control does what its click does.
+        const char* const download = "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$";
+        row("Space on 搜索", Qt::Key_Space, none, "搜索透明标签", Requests,
+            "^/x\\?op=7&mode=1&count=1&title=Lanyue%20-%20MoQi$");
+        row("Enter on 刷新", Qt::Key_Return, none, "刷新透明标签", Requests,
+            "^/x\\?op=22&listid=(20\\d|210)\\n/x\\?op=22&listid=10[0-3]$");
+        row("Enter on 开始下载", Qt::Key_Enter, Qt::KeypadModifier, "下载透明标签", Dialog,
+            download);
+        row("Space on play", Qt::Key_Space, none, "暂停图形按钮", PlayerCalls, "pause");
+        row("Enter on stop", Qt::Key_Return, none, "停止图形按钮", PlayerCalls, "stop");
+        row("Space on mute", Qt::Key_Space, none, "图形按钮6", MixerCalls,
+            "open 4,mute on,finish 2");
+        row("Enter on eject", Qt::Key_Return, none, "打开图形按钮", Dialog, "^打开音乐文件$");
     }
 
     void key() {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(int, focus);
+        QFETCH(QString, focus);
         QFETCH(QString, typed);
         QFETCH(double, position);
         QFETCH(int, effect);
@@ -105,9 +123,8 @@ class TestKeyboard : public QObject {
         h->player.report(PlayState::Playing);
         w().播放列表框->setSelectedRow(0);
         h->fixture.clearTargets();
-        QWidget* target = w().播放列表框;
-        if (Focus(focus) == SearchBox) target = w().搜索框;
-        if (Focus(focus) == NoTextBox) target = &w();
+        QWidget* target = focus == NoTextBox ? &w() : w().findChild<QWidget*>(focus);
+        QVERIFY(target);
         target->setFocus();
         if (!typed.isEmpty()) w().搜索框->clear();
         QTest::keyClicks(w().搜索框, typed);
@@ -129,7 +146,7 @@ class TestKeyboard : public QObject {
             }
             case PlayerCalls:
                 QCOMPARE(Join(h->player.calls), expected);
-                if (Focus(focus) == SearchBox) QCOMPARE(w().搜索框->text(), searchBefore + " ");
+                if (focus == SearchBox) QCOMPARE(w().搜索框->text(), searchBefore + " ");
                 break;
             case Seeks: {
                 QStringList seeks;
@@ -158,6 +175,38 @@ class TestKeyboard : public QObject {
                 QCOMPARE(h->quits, 1);
                 QVERIFY(!h->app->window.trayIconInstalled());
                 break;
+        }
+    }
+
+    // Tab visits the controls in reading order, each framed in the accent colour while focused.
+    void tabOrder() {
+        w().搜索框->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 10; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            QWidget* mark = w().findChild<QWidget*>("焦点框");
+            QVERIFY(mark && mark->isVisible());
+            const QRect control(focused->mapTo(&w(), QPoint(0, 0)), focused->size());
+            QVERIFY(!mark->geometry().isEmpty());
+            QVERIFY(control.contains(mark->geometry()));
+            const QImage picture = w().grab().toImage();
+            QCOMPARE(picture.pixelColor(mark->geometry().topRight()), QColor(0xFE, 0xDA, 0xBA));
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(visited.join(' '), QString("搜索框 搜索透明标签 刷新透明标签 下载透明标签 "
+                                            "播放列表框 暂停图形按钮 停止图形按钮 音量拖动 "
+                                            "图形按钮6 打开图形按钮"));
+        QCOMPARE(QApplication::focusWidget(), w().搜索框);
+    }
+
+    // A click gives the buttons and labels no focus: the keys keep working where they were.
+    void clickLeavesFocus() {
+        w().播放列表框->setFocus();
+        for (QWidget* c : std::initializer_list<QWidget*>{w().刷新透明标签, w().图形按钮6}) {
+            QTest::mouseClick(c, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), w().播放列表框);
         }
     }
 
