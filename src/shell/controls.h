@@ -22,6 +22,9 @@ class MouseLabel : public QLabel {
     explicit MouseLabel(QWidget* parent);
     // What a left press at the label's centre does: for the keyboard and assistive tools.
     void press();
+    // A label that acts as a button presents itself to assistive tools as one.
+    bool actsAsButton() const { return actsAsButton_; }
+    void setActsAsButton(bool acts) { actsAsButton_ = acts; }
 
   signals:
     void leftButtonDown(int x, int y, int keys);
@@ -35,6 +38,9 @@ class MouseLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    bool actsAsButton_ = false;
 };
 
 // A caption painted over whatever lies beneath, with no fill of its own.

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 
+#include "shell/accessible_controls.h"
 #include "shell/focus_mark.h"
 
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
@@ -112,6 +113,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     CreateMenus();
     CreateKeys();
     CreateTabOrder();
+    DescribeControls(*this);
 }
 
 MainWindow::~MainWindow() {
