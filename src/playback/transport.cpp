@@ -1,6 +1,7 @@
 #include "playback/transport.h"
 
 #include <QUrl>
+#include <algorithm>
 
 #include "catalogue/song_resolver.h"
 #include "playback/media_player.h"
@@ -75,4 +76,11 @@ void Transport::PlayOrPause() {
 
 void Transport::StopPlayback() {
     if (state_.playerControls) state_.playerControls->stop();
+}
+
+void Transport::SeekBy(double seconds) {
+    MediaPlayer& player = window_.MP3播放器;
+    const double at = player.currentPosition();
+    if (at < 0) return;
+    player.seek(std::max(0.0, at + seconds));
 }

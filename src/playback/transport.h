@@ -19,6 +19,8 @@ class Transport {
     bool PlayUri(const QUrl& uri);
     void PlayOrPause();
     void StopPlayback();
+    // Moves what plays or is paused by `seconds` (back when negative), not before its start.
+    void SeekBy(double seconds);
 
   private:
     AppState& state_;

@@ -5,7 +5,11 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QSystemTrayIcon>
+
+#include "shell/accessible_controls.h"
+#include "shell/focus_mark.h"
 
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
     {"轻声音乐", "5"},
@@ -107,6 +111,9 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setMouseTracking(true);
     CreateControls();
     CreateMenus();
+    CreateKeys();
+    CreateTabOrder();
+    DescribeControls(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -264,6 +271,44 @@ void MainWindow::CreateMenus() {
     菜单->addSeparator();
     属性项 = AddItem(菜单, "属性(&R)", "属性项");
     属性项->setDisabled(true);
+}
+
+// Tab visits the controls a user acts on, left to right along the top, then the list, then the
+// transport row. A mouse click still gives focus to none of the buttons and labels.
+void MainWindow::CreateTabOrder() {
+    const std::array<QWidget*, 11> order = {搜索框,       搜索透明标签, 刷新透明标签, 下载透明标签,
+                                            停止下载标签, 播放列表框,   暂停图形按钮, 停止图形按钮,
+                                            音量拖动,     图形按钮6,    打开图形按钮};
+    for (QWidget* control : order)
+        if (control->focusPolicy() == Qt::NoFocus) control->setFocusPolicy(Qt::TabFocus);
+    for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+    focusMark_ = new FocusMark(this);
+}
+
+void MainWindow::CreateKeys() {
+    const auto key = [this](QKeySequence sequence, const char* name) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setObjectName(QString::fromUtf8(name));
+        return shortcut;
+    };
+    播放暂停键 = key(Qt::Key_Space, "播放暂停键");
+    后退键 = key(Qt::CTRL | Qt::Key_Left, "后退键");
+    前进键 = key(Qt::CTRL | Qt::Key_Right, "前进键");
+    音量加键 = key(Qt::CTRL | Qt::Key_Up, "音量加键");
+    音量减键 = key(Qt::CTRL | Qt::Key_Down, "音量减键");
+    查找键 = key(Qt::CTRL | Qt::Key_F, "查找键");
+    打开键 = key(Qt::CTRL | Qt::Key_O, "打开键");
+    下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
+    退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
+    // The menus show the keys beside their items. The window's own shortcuts do the work: an
+    // item's key only acts while its open menu has the focus, so nothing runs twice.
+    const std::pair<MenuItem*, QShortcut*> shown[] = {
+        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键}, {退出项, 退出键}};
+    for (const auto& [item, shortcut] : shown) {
+        item->action()->setShortcut(shortcut->key());
+        item->action()->setShortcutContext(Qt::WidgetShortcut);
+        item->action()->setShortcutVisibleInContextMenu(true);
+    }
 }
 
 void MainWindow::ShapeFromBackground() {

@@ -98,6 +98,11 @@ void WindowChrome::CloseProgram() {
     ExitProgram();
 }
 
+void WindowChrome::FocusSearchBox() {
+    window_.搜索框->setFocus(Qt::ShortcutFocusReason);
+    window_.搜索框->selectAll();
+}
+
 void WindowChrome::OpenKeywordList() {
     window_.关键字框->showPopup();
 }

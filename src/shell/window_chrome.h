@@ -37,6 +37,8 @@ class WindowChrome : public QObject {
     void ExitProgram();
     void CloseProgram();
     void OpenKeywordList();
+    // Puts the keyboard in the search box with its text selected, ready to be typed over.
+    void FocusSearchBox();
 
   protected:
     // Follows the pointer until the button is released, where the window system cannot move

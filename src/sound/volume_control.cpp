@@ -55,10 +55,17 @@ void VolumeControl::EndVolumeDrag() {
 void VolumeControl::DragVolumeKnob(int x) {
     if (state_.volumeDragging == 0) return;
     if (x >= kKnobWidth) return;
+    if (x < state_.volumeDragLastX)
+        StepVolumeKnob(-1);
+    else
+        StepVolumeKnob(x > kKnobMax && x > state_.volumeDragLastX ? 1 : 0);
+}
+
+void VolumeControl::StepVolumeKnob(int step) {
     PictureButton& knob = *window_.音量拖动;
-    if (x < state_.volumeDragLastX && knob.left() >= kKnobMin + 1)
+    if (step < 0 && knob.left() >= kKnobMin + 1)
         knob.setLeft(knob.left() - 1);
-    else if (x > kKnobMax && x > state_.volumeDragLastX && knob.left() < kKnobMax)
+    else if (step > 0 && knob.left() < kKnobMax)
         knob.setLeft(knob.left() + 1);
     // Repaint the knob now; further moves may run here too, so the volume is read afterwards.
     QCoreApplication::processEvents();

@@ -20,6 +20,9 @@ class VolumeControl {
     // volume as a drag does.
     double KnobFraction() const;
     void MoveKnobTo(double fraction);
+    // Moves the knob one step up (+1) or down (-1) within its track, or not at all (0), and sets
+    // the volume it then shows.
+    void StepVolumeKnob(int step);
     void ToggleMute();
     void SelectChannel(int balance, MenuItem* item);
 
