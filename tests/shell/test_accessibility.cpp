@@ -19,6 +19,7 @@ class TestAccessibility : public QObject {
         h = std::make_unique<AppHarness>();
         h->fixture.setResponse("/mp3.htm", "<name>MoQi</name>");
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         w().show();
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));

@@ -46,6 +46,7 @@ class TestKeyboard : public QObject {
         });
         h->fixture.setResponse("/mp3.htm", "<name>MoQi</name>");
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         QCOMPARE(w().播放列表框->rowCount(), 4);
         w().show();
         w().activateWindow();
@@ -133,6 +134,7 @@ class TestKeyboard : public QObject {
 
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w(),
                         Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(h->drain());
 
         const QRegularExpression pattern(expected);
         switch (Effect(effect)) {
