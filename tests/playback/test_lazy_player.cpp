@@ -8,19 +8,11 @@
 #include "support/audio_files.h"
 #include "support/audio_output.h"
 #include "support/files.h"
-
-using States = QList<int>;
-Q_DECLARE_METATYPE(States)
+#include "support/play_states.h"
 
 namespace {
 
 constexpr int kTimeout = 10000;
-
-States Recorded(const QSignalSpy& spy) {
-    States out;
-    for (const auto& args : spy) out.append(args.at(0).toInt());
-    return out;
-}
 
 // Whether a shared object whose file name starts with `prefix` is mapped into this process.
 bool Mapped(const QByteArray& prefix) {

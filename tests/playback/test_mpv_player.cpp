@@ -19,19 +19,11 @@
 #include "support/audio_output.h"
 #include "support/files.h"
 #include "support/http_fixture.h"
-
-using States = QList<int>;
-Q_DECLARE_METATYPE(States)
+#include "support/play_states.h"
 
 namespace {
 
 constexpr int kTimeout = 10000;
-
-States Recorded(const QSignalSpy& spy) {
-    States out;
-    for (const auto& args : spy) out.append(args.at(0).toInt());
-    return out;
-}
 
 // A network stream may or may not need to fill its cache before it plays.
 States WithoutInitialBuffering(States states) {
