@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
-#include "shell/qt_dialogs.h"
-#include "shell/random_source.h"
-#include "shell/tamboro_app.h"
 #include "sound/mixer.h"
+#include "state/random_source.h"
+#include "ui/qt_dialogs.h"
 #include "views/url_opener.h"
 
 namespace {

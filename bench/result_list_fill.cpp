@@ -7,9 +7,9 @@
 #include <string>
 
 #include "catalogue/result_lists.h"
-#include "shell/app_state.h"
-#include "shell/main_window.h"
+#include "state/app_state.h"
 #include "support/fakes.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "catalogue/song_resolver.h"
 #include "catalogue/text.h"
 #include "download/download_names.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "catalogue/song_resolver.h"
 #include "catalogue/text.h"
-#include "shell/app_state.h"
-#include "shell/dialogs.h"
-#include "shell/main_window.h"
+#include "state/app_state.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
 
 void ResultLists::FillFromPieces(const std::vector<std::string>& pieces) {
     const int count = static_cast<int>(pieces.size());

@@ -1,7 +1,7 @@
 #include "catalogue/song_resolver.h"
 
 #include "catalogue/text.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 
 void SongResolver::ResolveSong(Purpose purpose, const std::string& title, const std::string& singer,
                                std::function<void(const std::string& address)> then) {

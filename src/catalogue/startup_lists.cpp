@@ -2,9 +2,9 @@
 
 #include "catalogue/result_lists.h"
 #include "catalogue/text.h"
-#include "shell/app_state.h"
-#include "shell/main_window.h"
-#include "shell/random_source.h"
+#include "state/app_state.h"
+#include "state/random_source.h"
+#include "ui/main_window.h"
 
 void StartupLists::LoadAtStart() {
     LoadStartupLists([this] { LoadHotKeywords(); });

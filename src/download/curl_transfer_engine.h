@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "download/transfer_engine.h"
+#include "state/transfer_engine.h"
 
 // How long the engine waits on a source before it gives up.
 struct CurlTransferLimits {

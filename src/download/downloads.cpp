@@ -6,10 +6,10 @@
 #include "catalogue/song_resolver.h"
 #include "catalogue/text.h"
 #include "download/download_names.h"
-#include "playback/media_player.h"
-#include "shell/app_state.h"
-#include "shell/dialogs.h"
-#include "shell/main_window.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "playback/auto_advance.h"
 
 #include "catalogue/song_resolver.h"
-#include "playback/media_player.h"
 #include "playback/settings_store.h"
-#include "shell/app_state.h"
-#include "shell/dialogs.h"
-#include "shell/main_window.h"
-#include "shell/random_source.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "state/random_source.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
 
 namespace {
 

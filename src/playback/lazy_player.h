@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "playback/media_player.h"
+#include "state/media_player.h"
 
 // The media player whose engine (the player module, with libmpv and FFmpeg) is loaded at the first
 // address assigned, so that the window, the lists and an idle program never map it. Until then it

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "playback/media_player.h"
+#include "state/media_player.h"
 
 struct mpv_handle;
 

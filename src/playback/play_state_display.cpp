@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "playback/media_player.h"
-#include "shell/app_state.h"
-#include "shell/main_window.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "ui/main_window.h"
 
 namespace {
 

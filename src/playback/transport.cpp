@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "catalogue/song_resolver.h"
-#include "playback/media_player.h"
-#include "shell/app_state.h"
-#include "shell/dialogs.h"
-#include "shell/main_window.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
 
 namespace {
 

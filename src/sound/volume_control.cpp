@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "playback/media_player.h"
-#include "shell/app_state.h"
-#include "shell/dialogs.h"
-#include "shell/main_window.h"
 #include "sound/mixer.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "catalogue/requests.h"
 #include "catalogue/song_resolver.h"
 #include "catalogue/text.h"
-#include "shell/app_state.h"
-#include "shell/dialogs.h"
-#include "shell/main_window.h"
+#include "state/app_state.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
 #include "views/url_opener.h"
 
 void Lyrics::OpenLyrics() {

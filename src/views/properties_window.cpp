@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <limits>
 
-#include "shell/app_state.h"
-#include "shell/controls.h"
+#include "state/app_state.h"
+#include "ui/controls.h"
 
 namespace {
 

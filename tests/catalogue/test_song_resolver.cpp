@@ -7,7 +7,7 @@
 
 #include "catalogue/http_client.h"
 #include "catalogue/song_resolver.h"
-#include "shell/app_state.h"
+#include "state/app_state.h"
 #include "support/http_fixture.h"
 #include "support/qtest_strings.h"
 

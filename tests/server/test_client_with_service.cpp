@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
 #include "download/curl_transfer_engine.h"
 #include "live_server.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
 #include "scan.h"
-#include "shell/tamboro_app.h"
 #include "support/audio_files.h"
 #include "support/drain_requests.h"
 #include "support/fakes.h"

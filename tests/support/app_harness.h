@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
 #include "playback/settings_store.h"
-#include "shell/tamboro_app.h"
 #include "support/drain_requests.h"
 #include "support/fakes.h"
 #include "support/http_fixture.h"

@@ -2,7 +2,7 @@
 
 // The main window's download controls, seen as the user sees them.
 
-#include "shell/main_window.h"
+#include "ui/main_window.h"
 
 // No transfer: the start label and menu item are offered, stop is hidden, the progress timer is
 // off.

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "shell/tamboro_app.h"
+#include "app/tamboro_app.h"
 
 // True once every catalogue request asked for has had its answer applied.
 inline bool DrainRequests(const TamboroApp& app, int timeoutMs = 20000) {

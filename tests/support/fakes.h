@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "download/transfer_engine.h"
-#include "playback/media_player.h"
-#include "shell/dialogs.h"
-#include "shell/random_source.h"
 #include "sound/mixer.h"
+#include "state/media_player.h"
+#include "state/random_source.h"
+#include "state/transfer_engine.h"
+#include "ui/dialogs.h"
 #include "views/url_opener.h"
 
 class FakeDialogs : public Dialogs {

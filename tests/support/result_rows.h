@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/result_list.h"
+#include "ui/result_list.h"
 
 // Appends a row as a search fills it: its number, the singer and the title. Returns its index.
 inline int AddResultRow(ResultList& list, const std::string& singer, const std::string& title) {

@@ -1,0 +1,82 @@
+// Program entry: the shared state is set up by the application object, its cleanup runs once
+// however the program ends, and the message loop runs until an exit command, the desktop's close
+// request or a signal ends it.
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <cstdio>
+
+#include "app/app_icon.h"
+#include "app/command_line.h"
+#include "app/exit_paths.h"
+#include "app/mpris_service.h"
+#include "app/qt_translations.h"
+#include "app/single_instance.h"
+#include "app/tamboro_app.h"
+#include "catalogue/http_client.h"
+#include "download/curl_transfer_engine.h"
+#include "playback/lazy_player.h"
+#include "playback/settings_store.h"
+#include "sound/pulse_mixer.h"
+#include "state/random_source.h"
+#include "ui/qt_dialogs.h"
+#include "views/url_opener.h"
+
+int main(int argc, char** argv) {
+    // The arguments are read before the window system is opened, so that --help and --version
+    // work without a display.
+    CommandLine line;
+    {
+        QCoreApplication reader(argc, argv);
+        QCoreApplication::setApplicationName("tamboro");
+        QCoreApplication::setApplicationVersion(TAMBORO_VERSION);
+        line = ReadCommandLine(QCoreApplication::arguments(),
+                               qEnvironmentVariable("TAMBORO_CATALOGUE"));
+    }
+    if (!line.error.isEmpty()) {
+        std::fprintf(stderr, "tamboro: %s\n", qUtf8Printable(line.error));
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("tamboro");
+    QApplication::setWindowIcon(TamboroIcon());
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtChineseTexts(&app);
+    SingleInstance instance;
+    if (instance.HandOver(line.addresses)) return 0;
+
+    LazyPlayer player(LazyPlayer::ProgramModulePath(), "");
+    CurlHttpClient http;
+    PulseMixer mixer;
+    QtDialogs dialogs;
+    DesktopUrlOpener urlOpener;
+    ClockSeededRandom random;
+    IniSettingsStore settings;
+    TamboroApp tamboro(
+        Platform{player, http, mixer, dialogs, urlOpener, random, settings,
+                 [] { return std::make_unique<CurlTransferEngine>(); }, line.endpoints,
+                 [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                 // exit() leaves every running loop, a modal box's included; quit() would first ask
+                 // the windows to close, and the main window refuses the desktop's close.
+                 [] { QApplication::exit(0); }});
+    dialogs.setParent(&tamboro.window);
+
+    const ExitPaths exitPaths([&tamboro] { tamboro.chrome.ExitProgram(); },
+                              [&tamboro] { tamboro.RunCleanup(); });
+    MprisService mpris(tamboro);
+    QObject::connect(&instance, &SingleInstance::handedOver, &tamboro.window,
+                     [&tamboro](const QStringList& addresses) {
+                         tamboro.chrome.BringToFront();
+                         if (!addresses.isEmpty()) tamboro.transport.PlayUri(QUrl(addresses[0]));
+                     });
+    // Requests from outside are taken once the start-up sequence has set up the player's parts.
+    tamboro.Start([&] {
+        // Both are optional: without a session bus or socket the program runs alone, silently.
+        mpris.Register(QDBusConnection::sessionBus());
+        instance.Listen();
+        if (!line.addresses.isEmpty()) tamboro.transport.PlayUri(QUrl(line.addresses[0]));
+    });
+    return app.exec();
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QWidget>
+#include <array>
+
+#include "ui/controls.h"
+#include "ui/dialogs.h"
+#include "ui/result_list.h"
+
+class MediaPlayer;
+class Mixer;
+class FocusMark;
+class QShortcut;
+class QSystemTrayIcon;
+
+// The one main window: a borderless, skinned 580 by 352 window with every control of the player,
+// declared here in stacking order (first on top), and its three popup menus. The player and the
+// system-volume unit are controls without a window of their own.
+class MainWindow : public QWidget {
+    Q_OBJECT
+  public:
+    MainWindow(MediaPlayer& player, Mixer& mixer);
+    ~MainWindow() override;
+
+    // Cuts the window's outline from its background: pure red pixels are holes.
+    void ShapeFromBackground();
+    // 1 normal, 2 minimised.
+    int windowStateValue() const;
+    void setWindowStateValue(int state);
+    void setTrayIcon(const QIcon& icon, const QString& tooltip);
+    void removeTrayIcon();
+    bool trayIconInstalled() const;
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+
+    Timer* 时钟1;
+    Timer* 播放下载时钟;
+    TransparentLabel* 播放下载标签;
+    Timer* 实时时钟;
+    TransparentLabel* 进度透明标签;
+    TransparentLabel* 停止下载标签;
+    TransparentLabel* 下载透明标签;
+    TransparentLabel* 下载提示透明标签;
+    Timer* 下载时钟;
+    CommonDialog 保存文件对话框;
+    TransparentLabel* 刷新透明标签;
+    Timer* MP3切换时钟;
+    CommonDialog 打开对话框;
+    MediaPlayer& MP3播放器;
+    PictureLabel* 标签15;
+    PictureLabel* 标签14;
+    PictureLabel* 标签10;
+    PictureButton* 打开图形按钮;
+    PictureLabel* 音量标签;
+    PictureButton* 音量拖动;
+    PictureLabel* 拖动标签;
+    ShapeBox* 音量外形框;
+    PictureLabel* 标签13;
+    PictureButton* 图形按钮6;
+    TransparentLabel* 缓冲标签;
+    Timer* 缓冲时钟;
+    PictureButton* 暂停图形按钮;
+    PictureButton* 停止图形按钮;
+    PictureButton* 停止按钮;
+    Mixer& 系统音量;
+    PictureLabel* 标签8;
+    PictureButton* 图形按钮1;
+    PictureLabel* 标签4;
+    PictureLabel* 标签3;
+    PictureLabel* 标签2;
+    QLineEdit* 搜索框;
+    QComboBox* 关键字框;
+    TransparentLabel* 搜索透明标签;
+    TransparentLabel* 提示标签;
+    PictureButton* 小化图形按钮;
+    PictureButton* 大化图形按钮;
+    PictureButton* 关闭图形按钮;
+    TransparentLabel* 提示透明标签;
+    ResultList* 播放列表框;
+    ShapeBox* 播放外形框;
+
+    // The list menu, popped up over a row of the result list.
+    QMenu* 隐藏菜单;
+    MenuItem* 试听项;
+    MenuItem* 歌词项;
+    MenuItem* 下载项;
+    MenuItem* 停止下载项;
+    QMenu* 榜单家族;
+    std::array<MenuItem*, 17> 榜单项;
+    MenuItem* 开启连播;
+    MenuItem* 随即播放;
+    MenuItem* 刷新项;
+
+    // The tray menu.
+    QMenu* 托盘菜单;
+    MenuItem* 显示项;
+    MenuItem* 隐藏项;
+    MenuItem* 退出项;
+
+    // The main menu, popped up over the window and its labels.
+    QMenu* 菜单;
+    MenuItem* 打开文件项;
+    MenuItem* 播放暂停项;
+    MenuItem* 停止项;
+    QMenu* 声道;
+    MenuItem* 立体声;
+    MenuItem* 左声道;
+    MenuItem* 右声道;
+    MenuItem* 属性项;
+
+    // The window-wide keys. Space goes to a text box or a focused button first.
+    QShortcut* 播放暂停键;
+    QShortcut* 后退键;
+    QShortcut* 前进键;
+    QShortcut* 音量加键;
+    QShortcut* 音量减键;
+    QShortcut* 查找键;
+    QShortcut* 打开键;
+    QShortcut* 下载键;
+    QShortcut* 退出键;
+
+  signals:
+    // The window moved or changed its state (minimising included).
+    void positionChanged();
+    // 2: left double click on the tray icon; 3: right click on it.
+    void trayEvent(int kind);
+    // Mouse events over the window's own surface, where no control lies.
+    void mouseMoved(int x, int y, int keys);
+    void rightButtonDown(int x, int y, int keys);
+    // The window has painted itself (raised after every paint).
+    void painted();
+    // The desktop asked the window to close; it stays open until the program decides.
+    void closeRequested();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateKeys();
+    void CreateTabOrder();
+    MenuItem* AddItem(QMenu* menu, const char* caption, const char* name);
+
+    QPixmap background_;
+    QSystemTrayIcon* tray_ = nullptr;
+    FocusMark* focusMark_ = nullptr;
+};
+
+// The chart lists of the list menu's "榜单家族", in menu order.
+struct ChartMenuEntry {
+    const char* caption;
+    const char* listId;
+};
+extern const std::array<ChartMenuEntry, 17> kChartMenu;

@@ -1,0 +1,26 @@
+#include "ui/qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+void QtDialogs::MessageBox(const std::string& text, const std::string& title, Icon icon) {
+    QMessageBox box(icon == Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
+                    QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
+                    parent_);
+    // A text may hold a file name or catalogue text: never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtDialogs::Show(CommonDialog& dialog) {
+    const QString title = QString::fromStdString(dialog.title);
+    const QString filter = QString::fromStdString(dialog.filter);
+    const QString start = folders_.StartPath(dialog);
+    const QString chosen = dialog.kind == CommonDialog::Open
+                               ? QFileDialog::getOpenFileName(parent_, title, start, filter)
+                               : QFileDialog::getSaveFileName(parent_, title, start, filter);
+    if (chosen.isEmpty()) return false;
+    folders_.Remember(dialog.kind, chosen);
+    dialog.fileName = chosen.toStdString();
+    return true;
+}

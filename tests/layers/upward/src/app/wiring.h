@@ -1,0 +1,2 @@
+// The wiring may include anything below it.
+#include "ui/window.h"
