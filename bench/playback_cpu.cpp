@@ -71,6 +71,9 @@ int RunProgram(int argc, char** argv, const std::string& host) {
                                 [] { return false; }, [] { QApplication::quit(); }});
     tamboro.OnMainWindowCreated();
     tamboro.window.show();
+    // The start-up lists fill the list when they answer: the row below goes after them.
+    while (tamboro.requests.inFlight() > 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     ResultList& list = *tamboro.window.播放列表框;
     const int row = list.insertRow();

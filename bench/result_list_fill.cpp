@@ -15,14 +15,20 @@ namespace {
 
 constexpr int kEntries = 10000;
 
-// Answers every address with the same response, so that only parsing and filling are timed.
+// Answers every address at once with the same response, so that only parsing and filling are
+// timed.
 class CannedHttp : public HttpClient {
   public:
     explicit CannedHttp(std::string body) : body_(std::move(body)) {}
-    std::string FetchText(const std::string&) override { return body_; }
+    Ticket Start(const std::string&, Done done) override {
+        done(body_);
+        return ++lastTicket_;
+    }
+    void Abort(Ticket) override {}
 
   private:
     std::string body_;
+    Ticket lastTicket_ = 0;
 };
 
 std::string ListResponse() {
@@ -38,7 +44,8 @@ struct Bench {
     Bench()
         : window(player, mixer),
           http(ListResponse()),
-          lists(state, window, http, dialogs, endpoints) {
+          requests(http),
+          lists(state, window, requests, dialogs, endpoints) {
         window.show();
         QCoreApplication::processEvents();
     }
@@ -49,15 +56,17 @@ struct Bench {
     CatalogueEndpoints endpoints;
     MainWindow window;
     CannedHttp http;
+    CatalogueRequests requests;
     ResultLists lists;
 };
 
 Bench* bench = nullptr;
 
-// The loader's call alone.
+// The loader's call alone, with the answer it has been handed.
 void BM_LoadChartList(benchmark::State& state) {
     for (auto _ : state) {
         bench->lists.LoadChartList("1");
+        QCoreApplication::sendPostedEvents();
         if (bench->window.播放列表框->rowCount() != kEntries) state.SkipWithError("rows missing");
     }
     state.SetItemsProcessed(state.iterations() * kEntries);
@@ -68,6 +77,7 @@ BENCHMARK(BM_LoadChartList)->Unit(benchmark::kMillisecond);
 void BM_LoadChartListAndShow(benchmark::State& state) {
     for (auto _ : state) {
         bench->lists.LoadChartList("1");
+        QCoreApplication::sendPostedEvents();
         bench->window.播放列表框->viewport()->repaint();
         QCoreApplication::processEvents();
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Tamboro, starts the bundled catalogue service in the background
-# (on the demo library, made once, or on the folder given with --library) and runs Tamboro. The
-# service stops when Tamboro exits.
+# (on the demo library, made once, or on the folder given with --library; on port 8765, or on a
+# free port when that one is taken) and runs Tamboro against it. The service stops when Tamboro
+# exits.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 library=""
@@ -11,6 +12,12 @@ while [ $# -gt 0 ]; do
         *) echo "usage: $0 [--library MUSIC_FOLDER]" >&2; exit 2 ;;
     esac
 done
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set);" \
+        "run it from a desktop session" >&2
+    exit 1
+fi
 
 "$root/scripts/install-deps.sh"
 build=$root/build
@@ -22,12 +29,18 @@ if [ -z "$library" ]; then
     "$root/scripts/make-demo-library.sh" "$library"
 fi
 
-"$build/server/tamboro-catalogue" --library "$library" &
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=8765
+while answers $port; do port=$((port + 1)); done
+
+"$build/server/tamboro-catalogue" --library "$library" --listen "127.0.0.1:$port" &
 service=$!
 trap 'kill $service 2>/dev/null; wait $service 2>/dev/null || true' EXIT
+# The port was free, so an answer while the service still runs is the service's own.
 for _ in $(seq 1 100); do
-    curl -fs -o /dev/null "http://127.0.0.1:8765/mp3.htm" && break
     kill -0 $service 2>/dev/null || { echo "the catalogue service did not start" >&2; exit 1; }
+    curl -fs -o /dev/null "http://127.0.0.1:$port/mp3.htm" && break
     sleep 0.1
 done
-"$build/src/tamboro"
+kill -0 $service 2>/dev/null || { echo "the catalogue service did not start" >&2; exit 1; }
+"$build/src/tamboro" --catalogue "127.0.0.1:$port"

@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <numbers>
 
 namespace {
 
@@ -342,36 +341,6 @@ QImage titleButton(const QImage& window, const QRect& where, bool hover, const Q
     });
 }
 
-QImage paintTray() {
-    QImage img = blank(24, 24);
-    QPainter p(&img);
-    setupPainter(p);
-    const QPointF c(12, 12);
-    // Drum head, then the frame ring with four jingles on it, and a note on the head.
-    QRadialGradient head(c - QPointF(3, 3.5), 12);
-    head.setColorAt(0, kAccentLight);
-    head.setColorAt(1, kAccentDeep);
-    p.setPen(Qt::NoPen);
-    p.setBrush(head);
-    p.drawEllipse(c, 8.6, 8.6);
-    p.setPen(QPen(QColor(0x1d, 0x5e, 0x55), 2.2));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, 9.0, 9.0);
-    p.setPen(QPen(QColor(0x14, 0x3f, 0x39), 0.8));
-    p.setBrush(kAccentLight);
-    for (int i = 0; i < 4; ++i) {
-        const double a = (45.0 + 90.0 * i) * std::numbers::pi / 180.0;
-        p.drawEllipse(c + QPointF(std::cos(a) * 9.0, std::sin(a) * 9.0), 1.9, 1.9);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xf4, 0xf7, 0xf6));
-    p.drawEllipse(QPointF(10.4, 15.0), 2.4, 1.9);
-    p.drawRect(QRectF(11.9, 6.8, 1.3, 8.2));
-    fillPolygon(p, QPolygonF({{13.2, 6.8}, {16.2, 8.4}, {16.2, 9.8}, {13.2, 8.4}}),
-                QColor(0xf4, 0xf7, 0xf6));
-    return img;
-}
-
 // No picture but the background may carry the hole colour.
 void scrubHoleColour(QImage& img) {
     for (int y = 0; y < img.height(); ++y) {
@@ -572,8 +541,6 @@ int main(int argc, char** argv) {
     put("大化图形按钮_hover", titleButton(window, maxRect, true, plate, maximise));
     put("关闭图形按钮_normal", titleButton(window, closeRect, false, kWarmRed, close));
     put("关闭图形按钮_hover", titleButton(window, closeRect, true, kWarmRed, close));
-
-    put("tray", paintTray(), true);
 
     return ok ? 0 : 1;
 }

@@ -2,29 +2,14 @@
 
 #include <curl/curl.h>
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <memory>
-#include <string_view>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
-
-// The pointer shows the busy cursor while a request blocks the window.
-class BusyCursor {
-  public:
-    BusyCursor()
-        : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (active_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyCursor() {
-        if (active_) QGuiApplication::restoreOverrideCursor();
-    }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-  private:
-    bool active_;
-};
 
 struct Body {
     std::string bytes;
@@ -40,50 +25,173 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-bool NeedsEncoding(unsigned char c) {
-    if (c <= 0x20 || c >= 0x7F) return true;
-    return std::string_view("\"#<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+// One request on its way: the handle and the body it fills.
+struct Transfer {
+    HttpClient::Ticket ticket;
+    EasyHandle easy;
+    Body body;
+    std::string address;
+};
+
+void Configure(Transfer& t, const HttpLimits& limits) {
+    CURL* h = t.easy.get();
+    curl_easy_setopt(h, CURLOPT_URL, t.address.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.requestTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t.body);
+    curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
 }
 
 }  // namespace
 
-std::string WireAddress(const std::string& url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(url.size());
-    for (const char ch : url) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEncoding(c)) {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += ch;
-        }
+// The worker thread and what it shares with the callers. Requests and aborts are handed over
+// under `mutex_` and the worker woken; only the worker touches libcurl's handles.
+class CurlHttpClient::Worker {
+  public:
+    explicit Worker(HttpLimits limits) : limits_(limits), multi_(curl_multi_init()) {
+        thread_ = std::thread([this] { Run(); });
     }
-    return out;
+    ~Worker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        curl_multi_cleanup(multi_);
+    }
+
+    Ticket Start(const std::string& url, Done done) {
+        Ticket ticket;
+        {
+            std::lock_guard lock(mutex_);
+            ticket = ++lastTicket_;
+            waiting_.emplace(ticket, std::move(done));
+            added_.emplace_back(ticket, WireAddress(url));
+        }
+        curl_multi_wakeup(multi_);
+        return ticket;
+    }
+
+    void Abort(Ticket ticket) {
+        // Taking `delivering_` waits for an answer being handed over right now.
+        std::lock_guard delivering(delivering_);
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.erase(ticket) == 0) return;
+            aborted_.push_back(ticket);
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+  private:
+    void Run() {
+        for (;;) {
+            std::vector<std::pair<Ticket, std::string>> added;
+            std::vector<Ticket> aborted;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) break;
+                added.swap(added_);
+                aborted.swap(aborted_);
+            }
+            for (auto& [ticket, address] : added) Begin(ticket, std::move(address));
+            for (const Ticket ticket : aborted) Remove(ticket);
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+                if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
+            }
+            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        for (auto& [ticket, transfer] : running_)
+            curl_multi_remove_handle(multi_, transfer->easy.get());
+        running_.clear();
+    }
+
+    void Begin(Ticket ticket, std::string address) {
+        auto transfer = std::make_unique<Transfer>(
+            Transfer{ticket, EasyHandle(curl_easy_init(), curl_easy_cleanup),
+                     Body{{}, limits_.maxBodyBytes}, std::move(address)});
+        if (!transfer->easy) {
+            Deliver(ticket, {});
+            return;
+        }
+        Configure(*transfer, limits_);
+        curl_multi_add_handle(multi_, transfer->easy.get());
+        running_.emplace(ticket, std::move(transfer));
+    }
+
+    void Remove(Ticket ticket) {
+        const auto it = running_.find(ticket);
+        if (it == running_.end()) return;
+        curl_multi_remove_handle(multi_, it->second->easy.get());
+        running_.erase(it);
+    }
+
+    void Finish(CURL* easy, CURLcode result) {
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        const Ticket ticket = transfer->ticket;
+        std::string body = result == CURLE_OK ? std::move(transfer->body.bytes) : std::string();
+        Remove(ticket);
+        Deliver(ticket, std::move(body));
+    }
+
+    void Deliver(Ticket ticket, std::string body) {
+        std::lock_guard delivering(delivering_);
+        Done done;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = waiting_.find(ticket);
+            if (it == waiting_.end()) return;
+            done = std::move(it->second);
+            waiting_.erase(it);
+        }
+        done(std::move(body));
+    }
+
+    const HttpLimits limits_;
+    CURLM* const multi_;
+    std::thread thread_;
+    std::mutex delivering_;
+    std::mutex mutex_;
+    bool stopping_ = false;
+    Ticket lastTicket_ = 0;
+    std::map<Ticket, Done> waiting_;
+    std::vector<std::pair<Ticket, std::string>> added_;
+    std::vector<Ticket> aborted_;
+    // The worker's own.
+    std::map<Ticket, std::unique_ptr<Transfer>> running_;
+};
+
+CurlHttpClient::CurlHttpClient(HttpLimits limits) : worker_(std::make_unique<Worker>(limits)) {}
+
+CurlHttpClient::~CurlHttpClient() = default;
+
+HttpClient::Ticket CurlHttpClient::Start(const std::string& url, Done done) {
+    return worker_->Start(url, std::move(done));
+}
+
+void CurlHttpClient::Abort(Ticket ticket) {
+    worker_->Abort(ticket);
 }
 
 std::string CurlHttpClient::FetchText(const std::string& url) {
-    const BusyCursor busy;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return {};
-    CURL* h = curl.get();
-    Body body{{}, limits_.maxBodyBytes};
-    const std::string address = WireAddress(url);
-    curl_easy_setopt(h, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, limits_.maxRedirects);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(limits_.connectTimeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.requestTimeout.count()));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.maxBodyBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(h) != CURLE_OK) return {};
-    return std::move(body.bytes);
+    std::promise<std::string> answer;
+    std::future<std::string> body = answer.get_future();
+    Start(url, [&answer](std::string bytes) { answer.set_value(std::move(bytes)); });
+    return body.get();
 }

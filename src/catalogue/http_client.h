@@ -2,14 +2,26 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
-// One blocking HTTP GET: the whole body as bytes, unchanged, or the empty text on any failure.
-// Status codes are not examined.
+#include "catalogue/wire_address.h"
+
+// HTTP GETs that run away from the caller's thread. Each answer is the whole body as bytes,
+// unchanged, or the empty text on any failure; status codes are not examined.
 class HttpClient {
   public:
+    using Ticket = uint64_t;
+    using Done = std::function<void(std::string body)>;
+
     virtual ~HttpClient() = default;
-    virtual std::string FetchText(const std::string& url) = 0;
+    // Starts a GET of `url`. `done` runs once, on a thread of the client's own, unless the
+    // request is aborted first.
+    virtual Ticket Start(const std::string& url, Done done) = 0;
+    // Ends the request: once this returns, its `done` never runs (it may have run before).
+    virtual void Abort(Ticket ticket) = 0;
 };
 
 struct HttpLimits {
@@ -19,15 +31,21 @@ struct HttpLimits {
     long maxRedirects = 5;
 };
 
+// The requests run on one worker thread with libcurl's multi interface, all at once; destroying
+// the client aborts those still running and joins the worker.
 class CurlHttpClient : public HttpClient {
   public:
-    explicit CurlHttpClient(HttpLimits limits = {}) : limits_(limits) {}
-    std::string FetchText(const std::string& url) override;
+    explicit CurlHttpClient(HttpLimits limits = {});
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    Ticket Start(const std::string& url, Done done) override;
+    void Abort(Ticket ticket) override;
+    // Starts a GET and waits for its answer on the calling thread.
+    std::string FetchText(const std::string& url);
 
   private:
-    HttpLimits limits_;
+    class Worker;
+    std::unique_ptr<Worker> worker_;
 };
-
-// The address as it goes on the wire: bytes that may not stand in a request target are
-// percent-encoded; everything else, "&", "=", "$", "%" and "?" included, goes as given.
-std::string WireAddress(const std::string& url);

@@ -37,14 +37,17 @@ void ResultLists::SearchByKeyword() {
     }
     window_.播放列表框->deleteAllRows();
     const std::string keyword = window_.搜索框->text().toStdString();
-    state_.resultEntries =
-        SplitText(http_.FetchText(SearchUrl(endpoints_.host, keyword)), "<name>");
-    FillFromPieces(state_.resultEntries);
+    requests_.Fetch(CatalogueRequests::List, SearchUrl(endpoints_.host, keyword),
+                    [this](const std::string& body) {
+                        state_.resultEntries = SplitText(body, "<name>");
+                        FillFromPieces(state_.resultEntries);
+                    });
 }
 
 void ResultLists::LoadChartList(const std::string& listId) {
     window_.播放列表框->deleteAllRows();
-    FillFromPieces(SplitText(http_.FetchText(ChartListUrl(endpoints_.host, listId)), "<name>"));
+    requests_.Fetch(CatalogueRequests::List, ChartListUrl(endpoints_.host, listId),
+                    [this](const std::string& body) { FillFromPieces(SplitText(body, "<name>")); });
 }
 
 void ResultLists::ShowRowInSearchBox() {

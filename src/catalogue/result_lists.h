@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/http_client.h"
+#include "catalogue/catalogue_requests.h"
 #include "catalogue/requests.h"
 
 struct AppState;
@@ -14,10 +14,15 @@ class MainWindow;
 // the running number, the singer (or "Orvanta") and the song title.
 class ResultLists {
   public:
-    ResultLists(AppState& state, MainWindow& window, HttpClient& http, Dialogs& dialogs,
+    ResultLists(AppState& state, MainWindow& window, CatalogueRequests& requests, Dialogs& dialogs,
                 const CatalogueEndpoints& endpoints)
-        : state_(state), window_(window), http_(http), dialogs_(dialogs), endpoints_(endpoints) {}
+        : state_(state),
+          window_(window),
+          requests_(requests),
+          dialogs_(dialogs),
+          endpoints_(endpoints) {}
 
+    // Both empty the list at once and fill it when the answer comes.
     void SearchByKeyword();
     void LoadChartList(const std::string& listId);
     // Appends one row for one piece of a list response.
@@ -31,7 +36,7 @@ class ResultLists {
 
     AppState& state_;
     MainWindow& window_;
-    HttpClient& http_;
+    CatalogueRequests& requests_;
     Dialogs& dialogs_;
     const CatalogueEndpoints& endpoints_;
 };

@@ -3,14 +3,23 @@
 #include "catalogue/text.h"
 #include "shell/app_state.h"
 
-std::string SongResolver::ResolveSong(const std::string& title, const std::string& singer) {
-    QuerySongLocation(title, singer);
-    return ComposeRealUrl();
+void SongResolver::ResolveSong(Purpose purpose, const std::string& title, const std::string& singer,
+                               std::function<void(const std::string& address)> then) {
+    QuerySongLocation(purpose, title, singer,
+                      [this, then = std::move(then)] { then(ComposeRealUrl()); });
 }
 
-void SongResolver::QuerySongLocation(const std::string& title, const std::string& singer) {
-    state_.songQuery = singer == kNoSinger ? title + "$$" : title + "$$" + singer;
-    state_.lastResponse = http_.FetchText(SongLocationUrl(endpoints_.host, state_.songQuery));
+void SongResolver::QuerySongLocation(Purpose purpose, const std::string& title,
+                                     const std::string& singer, std::function<void()> then) {
+    const std::string songQuery = singer == kNoSinger ? title + "$$" : title + "$$" + singer;
+    // Both are stored when the answer comes, so that requests of other purposes answering in
+    // between never pair one song's query with another's answer.
+    requests_.Fetch(purpose, SongLocationUrl(endpoints_.host, songQuery),
+                    [this, songQuery, then = std::move(then)](const std::string& body) {
+                        state_.songQuery = songQuery;
+                        state_.lastResponse = body;
+                        then();
+                    });
 }
 
 std::string SongResolver::ComposeRealUrl() {

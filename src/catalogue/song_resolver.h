@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "catalogue/http_client.h"
+#include "catalogue/catalogue_requests.h"
 #include "catalogue/requests.h"
 
 struct AppState;
@@ -12,19 +13,24 @@ struct AppState;
 // shared state, where the lyrics lookup reads them too.
 class SongResolver {
   public:
-    SongResolver(AppState& state, HttpClient& http, const CatalogueEndpoints& endpoints)
-        : state_(state), http_(http), endpoints_(endpoints) {}
+    using Purpose = CatalogueRequests::Purpose;
 
-    // The real media address; empty when the song was not found.
-    std::string ResolveSong(const std::string& title, const std::string& singer);
-    // Sets songQuery and lastResponse.
-    void QuerySongLocation(const std::string& title, const std::string& singer);
+    SongResolver(AppState& state, CatalogueRequests& requests, const CatalogueEndpoints& endpoints)
+        : state_(state), requests_(requests), endpoints_(endpoints) {}
+
+    // Once the answer has come: `then` gets the real media address, empty when the song was not
+    // found.
+    void ResolveSong(Purpose purpose, const std::string& title, const std::string& singer,
+                     std::function<void(const std::string& address)> then);
+    // Once the answer has come: sets songQuery and lastResponse together, then runs `then`.
+    void QuerySongLocation(Purpose purpose, const std::string& title, const std::string& singer,
+                           std::function<void()> then);
     // Sets encodedUrl, decodedName and encodedName from lastResponse; returns the real address.
     std::string ComposeRealUrl();
 
   private:
     AppState& state_;
-    HttpClient& http_;
+    CatalogueRequests& requests_;
     const CatalogueEndpoints& endpoints_;
 };
 

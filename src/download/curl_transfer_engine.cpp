@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/wire_address.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -160,7 +162,7 @@ struct UrlDeleter {
 class CurlTransferEngine::Transfer {
   public:
     Transfer(CurlTransferEngine& engine, uint64_t id, const TransferTask& task)
-        : engine_(engine), id_(id), task_(task) {}
+        : engine_(engine), id_(id), task_(task), address_(WireAddress(task.sourceUrl)) {}
     ~Transfer() {
         if (easy_ && added_)
             curl_multi_remove_handle(static_cast<CURLM*>(engine_.multi_), easy_.get());
@@ -230,7 +232,7 @@ class CurlTransferEngine::Transfer {
   private:
     bool InspectUrl(bool& isHttp, bool& hasLogin) {
         std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-        if (!url || curl_url_set(url.get(), CURLUPART_URL, task_.sourceUrl.c_str(), 0) != CURLUE_OK)
+        if (!url || curl_url_set(url.get(), CURLUPART_URL, address_.c_str(), 0) != CURLUE_OK)
             return false;
         char* scheme = nullptr;
         if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
@@ -252,7 +254,9 @@ class CurlTransferEngine::Transfer {
         auto set = [&](CURLoption option, auto value) {
             ok = ok && curl_easy_setopt(e, option, value) == CURLE_OK;
         };
-        set(CURLOPT_URL, task_.sourceUrl.c_str());
+        set(CURLOPT_URL, address_.c_str());
+        // The path goes exactly as encoded, as the player and the catalogue requests send it.
+        set(CURLOPT_PATH_AS_IS, 1L);
         set(CURLOPT_PROTOCOLS_STR, "http,https,ftp");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
         set(CURLOPT_NOSIGNAL, 1L);
@@ -353,6 +357,8 @@ class CurlTransferEngine::Transfer {
     CurlTransferEngine& engine_;
     const uint64_t id_;
     const TransferTask& task_;
+    // The source as it goes on the wire, encoded as the catalogue requests are.
+    const std::string address_;
     PartFile file_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;

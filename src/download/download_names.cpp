@@ -1,8 +1,33 @@
 #include "download/download_names.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+// Audio types whose usual extension is longer than three bytes: cut, it would name no type.
+constexpr std::array<std::string_view, 5> kLongAudioExtensions = {"flac", "opus", "mpeg", "aiff",
+                                                                  "webm"};
+
+bool IsLongAudioExtension(std::string word) {
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(kLongAudioExtensions.begin(), kLongAudioExtensions.end(), word) !=
+           kLongAudioExtensions.end();
+}
+
+}  // namespace
+
 std::string OfferedExtension(const std::string& source) {
     const size_t dot = source.rfind('.');
     const std::string tail = dot == std::string::npos ? source : source.substr(dot + 1);
+    // The extension proper ends where a query or anything else not a letter or digit begins.
+    const auto end = std::find_if(tail.begin(), tail.end(),
+                                  [](unsigned char c) { return c >= 0x80 || !std::isalnum(c); });
+    const std::string word(tail.begin(), end);
+    if (IsLongAudioExtension(word)) return word;
     return tail.substr(0, 3);
 }
 

@@ -25,27 +25,33 @@ void Downloads::StartDownload() {
     const ResultList& list = *window_.播放列表框;
     MediaPlayer& player = window_.MP3播放器;
     const int row = list.selectedRow();
-    const bool playingSong = row == -1;
-    std::string source;
-    std::string offered;
-    if (playingSong) {
+    if (row == -1) {
         if (player.playState() != Playing) {
             window_.下载提示透明标签->setCaption("请选择一个歌曲下载");
             return;
         }
-        source = player.URL();
-        offered = SafeFileName(state_.nowPlayingTitle + "." + OfferedExtension(source));
-    } else {
-        const std::string title = list.cellText(row, 2);
-        if (title.size() <= 1) return;
-        source = resolver_.ResolveSong(title, list.cellText(row, 1));
-        if (source.empty()) {
-            dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
-            return;
-        }
-        state_.downloadBaseName = ReplaceAll(state_.songQuery, "$$", " - ");
-        offered = SafeFileName(state_.downloadBaseName + "." + OfferedExtension(source));
+        const std::string source = player.URL();
+        SaveSong(source, SafeFileName(state_.nowPlayingTitle + "." + OfferedExtension(source)),
+                 true);
+        return;
     }
+    const std::string title = list.cellText(row, 2);
+    if (title.size() <= 1) return;
+    resolver_.ResolveSong(
+        SongResolver::Purpose::Download, title, list.cellText(row, 1),
+        [this](const std::string& source) {
+            if (source.empty()) {
+                dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
+                return;
+            }
+            state_.downloadBaseName = ReplaceAll(state_.songQuery, "$$", " - ");
+            SaveSong(source, SafeFileName(state_.downloadBaseName + "." + OfferedExtension(source)),
+                     false);
+        });
+}
+
+void Downloads::SaveSong(const std::string& source, const std::string& offered, bool playingSong) {
+    MediaPlayer& player = window_.MP3播放器;
     CommonDialog& dialog = window_.保存文件对话框;
     dialog.fileName = offered;
     dialog.title = "把 " + dialog.fileName + " 下载保存到我的电脑";
@@ -54,6 +60,8 @@ void Downloads::StartDownload() {
         window_.下载提示透明标签->setCaption("下载任务取消");
         return;
     }
+    // The program may have ended while the dialog was open.
+    if (!state_.transferEngine) return;
     // The playing song may have changed while the dialog was open: save what plays now.
     state_.downloadSourceUrl = TrimSpaces(playingSong ? player.URL() : source);
 
@@ -84,11 +92,14 @@ void Downloads::StartDownload() {
     window_.停止下载标签->show();
 }
 
+// The engine is gone once the shared state is released: nothing to stop or show then.
 void Downloads::StopDownload() {
+    if (!state_.transferEngine) return;
     state_.transferEngine->StopTask(state_.transferStopResult, 2);
 }
 
 void Downloads::ShowDownloadProgress() {
+    if (!state_.transferEngine) return;
     if (std::fabs(state_.downloadTotalBytes) > 1e-7) {
         const TransferEngine& engine = *state_.transferEngine;
         const auto percent = std::llround(static_cast<double>(engine.GetBytesReceived()) /

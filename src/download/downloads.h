@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <string>
 
 struct AppState;
 class Dialogs;
@@ -16,6 +17,7 @@ class Downloads : public QObject {
     Downloads(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
         : state_(state), window_(window), resolver_(resolver), dialogs_(dialogs) {}
 
+    // A listed song is saved once its location has answered.
     void StartDownload();
     void StopDownload();
     void ShowDownloadProgress();
@@ -23,6 +25,9 @@ class Downloads : public QObject {
     int OnTransferEvent(int kind, int a, int64_t b, int c, int d);
 
   private:
+    // Offers `offered` in the save dialog and hands the transfer to the engine.
+    void SaveSong(const std::string& source, const std::string& offered, bool playingSong);
+
     AppState& state_;
     MainWindow& window_;
     SongResolver& resolver_;

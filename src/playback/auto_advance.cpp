@@ -4,6 +4,7 @@
 #include "playback/media_player.h"
 #include "playback/settings_store.h"
 #include "shell/app_state.h"
+#include "shell/dialogs.h"
 #include "shell/main_window.h"
 #include "shell/random_source.h"
 
@@ -13,6 +14,8 @@ constexpr char kContinuousKey[] = "Lx";
 constexpr char kRandomKey[] = "SJ";
 constexpr char kOn[] = "真";
 constexpr char kOff[] = "假";
+// As the play-state handling sets it for Ready.
+constexpr int kSwitchIntervalMs = 200;
 
 }  // namespace
 
@@ -23,20 +26,28 @@ void AutoAdvance::RestorePlaySettings() {
     window_.随即播放->setChecked(state_.randomSetting == kOn);
 }
 
+void AutoAdvance::Store(const char* key, const char* value) {
+    if (settings_.WriteText(key, value) || storeFailureReported_) return;
+    storeFailureReported_ = true;
+    // The marks stay as chosen for this session; the user learns why the next start differs.
+    dialogs_.MessageBox("播放设置无法保存到文件 " + settings_.Location() + ",下次启动时不会保留。",
+                        "提示", Dialogs::Exclamation);
+}
+
 void AutoAdvance::ToggleContinuousPlay() {
     MenuItem& continuous = *window_.开启连播;
     MenuItem& random = *window_.随即播放;
     if (!random.checked()) {
         const bool on = !continuous.checked();
-        settings_.WriteText(kContinuousKey, on ? kOn : kOff);
+        Store(kContinuousKey, on ? kOn : kOff);
         continuous.setChecked(on);
         return;
     }
-    settings_.WriteText(kRandomKey, kOff);
+    Store(kRandomKey, kOff);
     random.setChecked(false);
     // With both on, choosing continuous play turns random play off and keeps continuous play.
     if (!continuous.checked()) {
-        settings_.WriteText(kContinuousKey, kOn);
+        Store(kContinuousKey, kOn);
         continuous.setChecked(true);
     }
 }
@@ -45,11 +56,11 @@ void AutoAdvance::ToggleRandomPlay() {
     MenuItem& continuous = *window_.开启连播;
     MenuItem& random = *window_.随即播放;
     if (!continuous.checked()) {
-        settings_.WriteText(kContinuousKey, kOn);
+        Store(kContinuousKey, kOn);
         continuous.setChecked(true);
     }
     const bool on = !random.checked();
-    settings_.WriteText(kRandomKey, on ? kOn : kOff);
+    Store(kRandomKey, on ? kOn : kOff);
     random.setChecked(on);
 }
 
@@ -64,18 +75,43 @@ void AutoAdvance::AdvanceToNextSong() {
     } else {
         target = list.selectedRow() + 1;
     }
+    PlayListRow(target);
+}
+
+void AutoAdvance::ReturnToPreviousSong() {
+    const ResultList& list = *window_.播放列表框;
+    if (list.selectedRow() < 1 || list.cellText(list.selectedRow(), 2).size() < 2) return;
+    PlayListRow(list.selectedRow() - 1);
+}
+
+void AutoAdvance::PlayListRow(int target) {
+    ResultList& list = *window_.播放列表框;
     list.setSelectedRow(target);
-    // A target past the list selects nothing: no new song starts, and continuous play rests
-    // until the user picks a row.
+    // A target past the list selects nothing: continuous play rests, and nothing plays until
+    // the user plays something.
     const int row = list.selectedRow();
-    if (row < 0) return;
+    if (row < 0) {
+        window_.MP3切换时钟->setInterval(0);
+        return;
+    }
     const std::string title = list.cellText(row, 2);
     const std::string singer = list.cellText(row, 1);
-    const std::string address = resolver_.ResolveSong(title, singer);
-    state_.nowPlayingTitle = singer + " - " + title;
-    window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
-    // The timer stops before the address is assigned: a player that reports Ready at once (an
-    // unlocated song) restarts it from the play-state handling, and the advance goes on.
+    // The timer stops before the location is asked for, so that it cannot advance again while
+    // the answer is on its way, and before the address is assigned: a player that reports Ready
+    // at once (an unlocated song) restarts it from the play-state handling, and the advance
+    // goes on.
     window_.MP3切换时钟->setInterval(0);
-    window_.MP3播放器.setURL(address);
+    resolver_.ResolveSong(
+        SongResolver::Purpose::Play, title, singer,
+        [this, title, singer](const std::string& address) {
+            state_.nowPlayingTitle = singer + " - " + title;
+            window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
+            MediaPlayer& player = window_.MP3播放器;
+            const int before = player.playState();
+            player.setURL(address);
+            // The player reports only changes: an unlocated song after another one leaves it
+            // Ready without a word, so the advance goes on from here.
+            if (before == Ready && player.playState() == Ready && window_.开启连播->checked())
+                window_.MP3切换时钟->setInterval(kSwitchIntervalMs);
+        });
 }

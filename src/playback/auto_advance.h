@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 struct AppState;
+class Dialogs;
 class MainWindow;
 class RandomSource;
 class SettingsStore;
@@ -10,23 +13,32 @@ class SongResolver;
 class AutoAdvance {
   public:
     AutoAdvance(AppState& state, MainWindow& window, SongResolver& resolver,
-                SettingsStore& settings, RandomSource& random)
+                SettingsStore& settings, RandomSource& random, Dialogs& dialogs)
         : state_(state),
           window_(window),
           resolver_(resolver),
           settings_(settings),
-          random_(random) {}
+          random_(random),
+          dialogs_(dialogs) {}
 
     // Reads both settings into the shared state and sets the two check marks from them.
     void RestorePlaySettings();
     void ToggleContinuousPlay();
     void ToggleRandomPlay();
     void AdvanceToNextSong();
+    // Plays the row above the selected one, the way the advance plays the next.
+    void ReturnToPreviousSong();
 
   private:
+    // Stores one setting; the first one that cannot be stored is reported, naming the file.
+    void Store(const char* key, const char* value);
+    void PlayListRow(int target);
+
     AppState& state_;
     MainWindow& window_;
     SongResolver& resolver_;
     SettingsStore& settings_;
     RandomSource& random_;
+    Dialogs& dialogs_;
+    bool storeFailureReported_ = false;
 };

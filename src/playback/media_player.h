@@ -40,6 +40,12 @@ class MediaPlayer : public QObject {
     virtual void pause() = 0;
     virtual void stop() = 0;
     virtual std::string currentPositionString() const = 0;
+    // Seconds into the current medium; negative when nothing is playing or paused.
+    virtual double currentPosition() const = 0;
+    // Moves a playing or paused medium to `seconds`, clamped to [0, mediaLength()]: the end
+    // finishes it. Refused (false) with nothing open or when the medium has no length, such as a
+    // live stream. Seeked follows once the player is there; a paused medium stays paused.
+    virtual bool seek(double seconds) = 0;
 
     // settings: 0 left channel only, 50 both, 100 right channel only
     virtual void setBalance(int balance) = 0;
@@ -51,12 +57,16 @@ class MediaPlayer : public QObject {
 
     // currentMedia
     virtual std::string durationString() const = 0;
+    // Length of the current medium in seconds; negative when it has none or it is not known.
+    virtual double mediaLength() const = 0;
     // "FileType", "FileSize" or "SourceURL"; empty for any other name or when unknown.
     virtual std::string getItemInfo(const std::string& name) const = 0;
 
   signals:
     // Raised after every change of playState, never twice in a row for the same state.
     void PlayStateChange(int newState);
+    // Raised when a seek has landed, with the position reached.
+    void Seeked(double position);
 };
 
 // The player's sub-objects. Each is a handle onto the player that stays safe to call (and does

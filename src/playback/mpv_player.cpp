@@ -20,6 +20,8 @@ namespace {
 
 // Tags of the observed properties.
 constexpr uint64_t kPausedForCache = 1;
+// Reply tag of seek requests, apart from the load serials.
+constexpr uint64_t kSeekReply = UINT64_MAX;
 
 std::string AsciiLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -193,6 +195,10 @@ void MpvPlayer::drainEvents() {
 
         switch (id) {
             case MPV_EVENT_COMMAND_REPLY:
+                if (reply == kSeekReply) {
+                    --seeksInFlight_;
+                    break;
+                }
                 // Only the latest loadfile carries a non-zero tag worth reading.
                 if (reply == 0 || reply != loadSerial_ || currentEntry_ != 0) break;
                 if (error < 0 || entry == 0)
@@ -210,9 +216,13 @@ void MpvPlayer::drainEvents() {
                 if (source_ == Source::Network && state_ == Transitioning) setState(Buffering);
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
-                if (loaded_ && activeEntry_ == currentEntry_ &&
-                    (state_ == Transitioning || state_ == Buffering))
-                    enterRunningState();
+                if (!loaded_ || activeEntry_ != currentEntry_) break;
+                if (state_ == Transitioning || state_ == Buffering) enterRunningState();
+                // A restart queued before the latest seek was taken up is not its landing.
+                if (alive && seekTarget_ >= 0 && seeksInFlight_ == 0) {
+                    seekTarget_ = -1;
+                    emit Seeked(currentPosition());
+                }
                 break;
             case MPV_EVENT_PROPERTY_CHANGE:
                 // Only a network stream is reported as buffering; libmpv may also wait for a
@@ -226,6 +236,7 @@ void MpvPlayer::drainEvents() {
                 if (entry == 0 || entry != currentEntry_) break;
                 currentEntry_ = 0;
                 loaded_ = false;
+                seekTarget_ = -1;
                 if (endReason == MPV_END_FILE_REASON_EOF) {
                     download_ = 100;
                     setState(MediaEnded);
@@ -292,6 +303,7 @@ void MpvPlayer::load() {
     ++loadSerial_;
     currentEntry_ = 0;
     loaded_ = false;
+    seekTarget_ = -1;
     if (!mpv_) {
         setState(Ready);
         return;
@@ -311,6 +323,7 @@ void MpvPlayer::unload() {
     ++loadSerial_;
     currentEntry_ = 0;
     loaded_ = false;
+    seekTarget_ = -1;
     if (!mpv_) return;
     const char* command[] = {"stop", nullptr};
     mpv_command_async(mpv_, 0, command);
@@ -362,21 +375,58 @@ void MpvPlayer::stop() {
     setState(Stopped);
 }
 
+bool MpvPlayer::running() const {
+    return mpv_ && loaded_ && (state_ == Playing || state_ == Paused || state_ == Buffering);
+}
+
 std::string MpvPlayer::currentPositionString() const {
-    if (!mpv_ || !loaded_) return {};
-    if (state_ != Playing && state_ != Paused && state_ != Buffering) return {};
-    double position = 0;
-    if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) < 0) return {};
-    return FormatClock(position);
+    const double seconds = currentPosition();
+    return seconds < 0 ? std::string() : FormatClock(seconds);
+}
+
+double MpvPlayer::currentPosition() const {
+    if (!running()) return -1;
+    // Until a seek lands libmpv still reports where it was.
+    if (seekTarget_ >= 0) return seekTarget_;
+    double seconds = 0;
+    if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0) return -1;
+    return std::max(seconds, 0.0);
+}
+
+bool MpvPlayer::seek(double seconds) {
+    if (!running() || !std::isfinite(seconds)) return false;
+    const double total = mediaLength();
+    int seekable = 0;
+    if (total < 0 || mpv_get_property(mpv_, "seekable", MPV_FORMAT_FLAG, &seekable) < 0 ||
+        !seekable)
+        return false;
+    seekTarget_ = std::clamp(seconds, 0.0, total);
+    const std::string target = QString::number(seekTarget_, 'f', 3).toStdString();
+    const char* command[] = {"seek", target.c_str(), "absolute+exact", nullptr};
+    if (mpv_command_async(mpv_, kSeekReply, command) < 0) {
+        seekTarget_ = -1;
+        return false;
+    }
+    ++seeksInFlight_;
+    return true;
 }
 
 std::string MpvPlayer::durationString() const {
+    const double seconds = mediaLength();
+    return seconds < 0 ? std::string() : FormatClock(seconds);
+}
+
+// A stream of unknown size is live: libmpv's duration is then only what has arrived so far.
+double MpvPlayer::mediaLength() const {
     if (mpv_ && loaded_) {
         double duration = 0;
-        if (mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
+        int64_t size = 0;
+        const bool live = source_ == Source::Network &&
+                          mpv_get_property(mpv_, "file-size", MPV_FORMAT_INT64, &size) < 0;
+        if (!live && mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &duration) >= 0)
             duration_ = duration;
     }
-    return duration_ < 0 ? std::string() : FormatClock(duration_);
+    return duration_;
 }
 
 void MpvPlayer::setBalance(int balance) {

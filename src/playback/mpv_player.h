@@ -38,6 +38,8 @@ class MpvPlayer : public MediaPlayer {
     void pause() override;
     void stop() override;
     std::string currentPositionString() const override;
+    double currentPosition() const override;
+    bool seek(double seconds) override;
 
     void setBalance(int balance) override;
 
@@ -46,6 +48,7 @@ class MpvPlayer : public MediaPlayer {
     int bandWidth() const override;
 
     std::string durationString() const override;
+    double mediaLength() const override;
     std::string getItemInfo(const std::string& name) const override;
 
   private:
@@ -58,6 +61,7 @@ class MpvPlayer : public MediaPlayer {
     void unload();
     void enterRunningState();
     bool pausedForCache() const;
+    bool running() const;
     void applyBalance();
 
     mpv_handle* mpv_ = nullptr;
@@ -74,6 +78,8 @@ class MpvPlayer : public MediaPlayer {
     int64_t currentEntry_ = 0;  // its playlist entry, once libmpv has answered
     int64_t activeEntry_ = 0;   // entry libmpv is working on (between start and end of file)
     bool loaded_ = false;       // the current entry has been opened and can report figures
+    double seekTarget_ = -1;    // where a seek that has not landed yet goes
+    int seeksInFlight_ = 0;     // seek requests libmpv has not yet taken up
 
     // Last figures of the current medium, kept for when it is no longer open.
     mutable double duration_ = -1;

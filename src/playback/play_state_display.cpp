@@ -73,18 +73,22 @@ void PlayStateDisplay::OnPlayStateChange() {
     SetItem(window_.属性项, row.propertiesItem);
 }
 
+// The player's sub-objects are gone once the shared state is released: these show nothing then.
 void PlayStateDisplay::ShowPlayPosition() {
+    if (!state_.playerControls) return;
     const std::string position = state_.playerControls->currentPositionString();
     const std::string duration = state_.currentMedia ? state_.currentMedia->durationString() : "";
     window_.进度透明标签->setCaption((position.empty() ? "00:00" : position) + "/" + duration);
 }
 
 void PlayStateDisplay::ShowBuffering() {
+    if (!state_.playerNetwork) return;
     window_.缓冲标签->setCaption("缓冲 " +
                                  std::to_string(state_.playerNetwork->bufferingProgress()) + "%");
 }
 
 void PlayStateDisplay::ShowNetworkProgress() {
+    if (!state_.playerNetwork) return;
     const PlayerNetwork& network = *state_.playerNetwork;
     const int progress = network.downloadProgress();
     const int bandWidth = network.bandWidth();

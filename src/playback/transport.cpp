@@ -1,5 +1,8 @@
 #include "playback/transport.h"
 
+#include <QUrl>
+#include <algorithm>
+
 #include "catalogue/song_resolver.h"
 #include "playback/media_player.h"
 #include "shell/app_state.h"
@@ -25,29 +28,59 @@ void Transport::PlaySelectedRow() {
     const std::string title = list.cellText(row, 2);
     if (title.size() < 2) return;
     const std::string singer = list.cellText(row, 1);
-    const std::string address = resolver_.ResolveSong(title, singer);
-    // The title is set before the address, so that the Playing state shows the new one.
-    state_.nowPlayingTitle = singer + " - " + title;
-    window_.MP3播放器.setURL(address);
+    resolver_.ResolveSong(SongResolver::Purpose::Play, title, singer,
+                          [this, title, singer](const std::string& address) {
+                              // The title is set before the address, so that the Playing
+                              // state shows the new one.
+                              state_.nowPlayingTitle = singer + " - " + title;
+                              window_.MP3播放器.setURL(address);
+                          });
 }
 
 void Transport::OpenLocalFile() {
-    dialogs_.Show(window_.打开对话框);
+    // A cancelled dialog keeps the file chosen before: cancelling must not play it again.
+    if (!dialogs_.Show(window_.打开对话框)) return;
     const std::string& fileName = window_.打开对话框.fileName;
     if (fileName.empty() || fileName == window_.MP3播放器.URL()) return;
     window_.MP3播放器.setURL(fileName);
     state_.nowPlayingTitle = TitleFromPath(fileName);
 }
 
+bool Transport::PlayUri(const QUrl& uri) {
+    const QString scheme = uri.scheme().toLower();
+    std::string address;
+    if (uri.isLocalFile())
+        address = uri.toLocalFile().toStdString();
+    else if (scheme == "http" || scheme == "https")
+        address = uri.toString(QUrl::FullyEncoded).toStdString();
+    if (address.empty()) return false;
+    window_.MP3播放器.setURL(address);
+    state_.nowPlayingTitle = TitleFromPath(address);
+    return true;
+}
+
 void Transport::PlayOrPause() {
     MediaPlayer& player = window_.MP3播放器;
     if (player.playState() == Undefined) OpenLocalFile();
-    if (player.playState() == Playing)
+    if (!state_.playerControls) return;
+    // A stream filling its cache can be paused like a playing one.
+    const int playState = player.playState();
+    if (playState == Playing || playState == Buffering)
         state_.playerControls->pause();
     else
         state_.playerControls->play();
+    // The click has toggled the button; it shows what the player really does now (a later
+    // Playing report presses it again).
+    window_.暂停图形按钮->setPressedState(player.playState() == Playing);
 }
 
 void Transport::StopPlayback() {
-    state_.playerControls->stop();
+    if (state_.playerControls) state_.playerControls->stop();
+}
+
+void Transport::SeekBy(double seconds) {
+    MediaPlayer& player = window_.MP3播放器;
+    const double at = player.currentPosition();
+    if (at < 0) return;
+    player.seek(std::max(0.0, at + seconds));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QUrl;
 struct AppState;
 class Dialogs;
 class MainWindow;
@@ -13,8 +14,13 @@ class Transport {
 
     void PlaySelectedRow();
     void OpenLocalFile();
+    // Plays a local file or an http/https address as the open dialog would; false, doing
+    // nothing, for any other scheme.
+    bool PlayUri(const QUrl& uri);
     void PlayOrPause();
     void StopPlayback();
+    // Moves what plays or is paused by `seconds` (back when negative), not before its start.
+    void SeekBy(double seconds);
 
   private:
     AppState& state_;

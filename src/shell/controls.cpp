@@ -1,8 +1,10 @@
 #include "shell/controls.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 QColor ColorFromBgr(int bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -18,10 +20,35 @@ int X(const QMouseEvent* e) {
 int Y(const QMouseEvent* e) {
     return static_cast<int>(e->position().y());
 }
+bool IsEnter(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+// A focused control takes Enter and Space for itself, before the window's shortcuts see them.
+bool ClaimActivationKeys(QEvent* e) {
+    if (e->type() != QEvent::ShortcutOverride) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
+    if (!IsEnter(key) && key->key() != Qt::Key_Space) return false;
+    e->accept();
+    return true;
+}
 }  // namespace
 
 MouseLabel::MouseLabel(QWidget* parent) : QLabel(parent) {
     setMouseTracking(true);
+}
+
+void MouseLabel::press() {
+    emit leftButtonDown(width() / 2, height() / 2, 0);
+}
+
+bool MouseLabel::event(QEvent* e) {
+    return ClaimActivationKeys(e) || QLabel::event(e);
+}
+
+void MouseLabel::keyPressEvent(QKeyEvent* e) {
+    if (!IsEnter(e) && e->key() != Qt::Key_Space) return QLabel::keyPressEvent(e);
+    press();
 }
 
 void MouseLabel::mousePressEvent(QMouseEvent* e) {
@@ -41,6 +68,8 @@ TransparentLabel::TransparentLabel(QWidget* parent, const std::string& caption, 
                                    Qt::Alignment alignment)
     : MouseLabel(parent) {
     setAutoFillBackground(false);
+    // Captions come from the catalogue and from file names: never markup.
+    setTextFormat(Qt::PlainText);
     setAlignment(alignment | Qt::AlignVCenter);
     setCaption(caption);
     setTextColor(textColor);
@@ -89,6 +118,16 @@ PictureButton::PictureButton(QWidget* parent, const QString& name, bool twoState
     setAttribute(Qt::WA_NoMousePropagation);
 }
 
+bool PictureButton::event(QEvent* e) {
+    return ClaimActivationKeys(e) || QAbstractButton::event(e);
+}
+
+// Space clicks on release, as for any button; Enter clicks at once.
+void PictureButton::keyPressEvent(QKeyEvent* e) {
+    if (!IsEnter(e)) return QAbstractButton::keyPressEvent(e);
+    click();
+}
+
 void PictureButton::paintEvent(QPaintEvent*) {
     const QPixmap* picture = &normal_;
     if (!isEnabled() && !disabled_.isNull())
@@ -98,6 +137,14 @@ void PictureButton::paintEvent(QPaintEvent*) {
     else if (underMouse() && !hover_.isNull())
         picture = &hover_;
     QPainter(this).drawPixmap(0, 0, *picture);
+}
+
+void PictureButton::wheelEvent(QWheelEvent* e) {
+    constexpr int kNotch = QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ += e->angleDelta().y();
+    for (; wheelRest_ >= kNotch; wheelRest_ -= kNotch) emit wheelTurned(1);
+    for (; wheelRest_ <= -kNotch; wheelRest_ += kNotch) emit wheelTurned(-1);
+    e->accept();
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* e) {

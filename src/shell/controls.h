@@ -20,6 +20,11 @@ class MouseLabel : public QLabel {
     Q_OBJECT
   public:
     explicit MouseLabel(QWidget* parent);
+    // What a left press at the label's centre does: for the keyboard and assistive tools.
+    void press();
+    // A label that acts as a button presents itself to assistive tools as one.
+    bool actsAsButton() const { return actsAsButton_; }
+    void setActsAsButton(bool acts) { actsAsButton_ = acts; }
 
   signals:
     void leftButtonDown(int x, int y, int keys);
@@ -28,9 +33,14 @@ class MouseLabel : public QLabel {
     void mouseMoved(int x, int y, int keys);
 
   protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    bool actsAsButton_ = false;
 };
 
 // A caption painted over whatever lies beneath, with no fill of its own.
@@ -79,9 +89,14 @@ class PictureButton : public QAbstractButton {
     void leftButtonDown(int x, int y, int keys);
     void leftButtonUp(int x, int y, int keys);
     void mouseMoved(int x, int y, int keys);
+    // One notch of the mouse wheel over the button: +1 away from the user, -1 towards.
+    void wheelTurned(int step);
 
   protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -90,6 +105,8 @@ class PictureButton : public QAbstractButton {
 
   private:
     QPixmap normal_, hover_, pressed_, disabled_;
+    // Wheel turns smaller than a notch (touchpads) add up until they make one.
+    int wheelRest_ = 0;
 };
 
 // A plain rectangle that holds other controls and clips them.

@@ -1,17 +1,17 @@
 // Every binding of the program, one line a binding, in the order of the window's event map.
 // A control or event not listed here has no handler.
 
+#include <QShortcut>
+
 #include "shell/tamboro_app.h"
 
-namespace {
-template <typename Sender, typename Signal, typename Handler>
-void bind(Sender* sender, Signal signal, Handler handler) {
-    QObject::connect(sender, signal, sender, handler);
-}
-}  // namespace
-
 void TamboroApp::BindEvents() {
+    const auto bind = [context = bindings_.get()](auto* sender, auto signal, auto handler) {
+        QObject::connect(sender, signal, context, handler);
+    };
     MainWindow& w = window;
+    // The desktop's own close request (Alt+F4, a window manager's button) leaves like 关闭.
+    bind(&w, &MainWindow::closeRequested, [this] { chrome.CloseProgram(); });
     bind(&w, &MainWindow::positionChanged, [this] { chrome.OnWindowMoved(); });
     bind(&w, &MainWindow::trayEvent, [this](int kind) { chrome.OnTrayEvent(kind); });
     bind(&w, &MainWindow::mouseMoved, [this] { chrome.ClearLabelHighlights(); });
@@ -76,4 +76,17 @@ void TamboroApp::BindEvents() {
     bind(w.左声道, &MenuItem::chosen, [this] { volume.SelectChannel(0, window.左声道); });
     bind(w.右声道, &MenuItem::chosen, [this] { volume.SelectChannel(100, window.右声道); });
     bind(w.属性项, &MenuItem::chosen, [this] { properties.OpenPropertiesWindow(); });
+    bind(w.搜索框, &QLineEdit::returnPressed, [this] { lists.SearchByKeyword(); });
+    bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });
+    bind(w.音量拖动, &PictureButton::wheelTurned,
+         [this](int step) { volume.StepVolumeKnob(step); });
+    bind(w.播放暂停键, &QShortcut::activated, [this] { transport.PlayOrPause(); });
+    bind(w.后退键, &QShortcut::activated, [this] { transport.SeekBy(-5); });
+    bind(w.前进键, &QShortcut::activated, [this] { transport.SeekBy(5); });
+    bind(w.音量加键, &QShortcut::activated, [this] { volume.StepVolumeKnob(1); });
+    bind(w.音量减键, &QShortcut::activated, [this] { volume.StepVolumeKnob(-1); });
+    bind(w.查找键, &QShortcut::activated, [this] { chrome.FocusSearchBox(); });
+    bind(w.打开键, &QShortcut::activated, [this] { transport.OpenLocalFile(); });
+    bind(w.下载键, &QShortcut::activated, [this] { downloads.StartDownload(); });
+    bind(w.退出键, &QShortcut::activated, [this] { chrome.ExitProgram(); });
 }

@@ -1,9 +1,15 @@
 #include "shell/main_window.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QSystemTrayIcon>
+
+#include "shell/accessible_controls.h"
+#include "shell/focus_mark.h"
 
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
     {"轻声音乐", "5"},
@@ -28,6 +34,10 @@ const std::array<ChartMenuEntry, 17> kChartMenu = {{
 namespace {
 
 constexpr char kMusicFilter[] = "音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)";
+// The open dialog also offers every audio type the player plays.
+constexpr char kAllAudioFilter[] =
+    "所有音频文件 (*.mp3 *.mp2 *.wma *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.ape *.wv"
+    " *.mka *.aif *.aiff *.ac3 *.mpc *.spx *.tta *.webm)";
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -66,6 +76,20 @@ PictureButton* MakeButton(QWidget* parent, const char* name, int l, int t, int w
     return Place(new PictureButton(parent, QString::fromUtf8(name), twoState), name, l, t, w, h);
 }
 
+// The longest download progress line: a speed of up to about a gigabyte a second, all done.
+constexpr char kLongestProgressLine[] = "速度999999K/s,已完成(100%)";
+
+// The largest size, at most 12 pixels, at which `text` fits `width`: the progress line is long
+// for its label, and a narrow CJK face fits it at a larger size than a wide one.
+QFont FontFitting(const char* text, int width) {
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    for (int pixels = 12; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text)) <= width) break;
+    }
+    return font;
+}
+
 QFont SongTi12() {
     QFont font(QString::fromUtf8("宋体"));
     font.setPixelSize(12);
@@ -87,6 +111,9 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setMouseTracking(true);
     CreateControls();
     CreateMenus();
+    CreateKeys();
+    CreateTabOrder();
+    DescribeControls(*this);
 }
 
 MainWindow::~MainWindow() {
@@ -110,12 +137,14 @@ void MainWindow::CreateControls() {
     下载透明标签->setCursor(Qt::PointingHandCursor);
     下载提示透明标签 =
         MakeCaption(this, "下载提示透明标签", 424, 32, 136, 16, "", 0xFF00FF, Centre);
+    下载提示透明标签->setFont(FontFitting(kLongestProgressLine, 下载提示透明标签->width()));
     下载时钟 = MakeTimer(this, "下载时钟");
     保存文件对话框 = {CommonDialog::Save, "下载保存文件", kMusicFilter, ""};
     刷新透明标签 = MakeCaption(this, "刷新透明标签", 330, 32, 30, 18, "刷新", 0x00E080, Centre);
     刷新透明标签->setCursor(Qt::PointingHandCursor);
     MP3切换时钟 = MakeTimer(this, "MP3切换时钟");
-    打开对话框 = {CommonDialog::Open, "打开音乐文件", kMusicFilter, ""};
+    打开对话框 = {CommonDialog::Open, "打开音乐文件",
+                  std::string(kMusicFilter) + ";;" + kAllAudioFilter, ""};
     标签15 = MakePicture(this, "标签15", 572, 60, 8, 18);
     标签14 = MakePicture(this, "标签14", 0, 292, 7, 15);
     标签10 = MakePicture(this, "标签10", 573, 292, 7, 15);
@@ -146,8 +175,14 @@ void MainWindow::CreateControls() {
     搜索框->setFrame(false);
     搜索框->setStyleSheet("QLineEdit { color: #ececec; background: #606060; border: none; }");
     关键字框 = Place(new QComboBox(this), "关键字框", 84, 31, 200, 20);
-    // Only its drop-down list is ever seen; its own frame would show around the search box.
-    关键字框->setStyleSheet("QComboBox { border: none; background: #606060; color: #ececec; }");
+    // Only its drop-down list is ever seen: it takes no focus (Tab or typing would land in it),
+    // and its own frame would show around the search box. The list drops below the search line
+    // (combobox-popup: 0) in the skin's colours.
+    关键字框->setFocusPolicy(Qt::NoFocus);
+    关键字框->setStyleSheet(
+        "QComboBox { border: none; background: #606060; color: #ececec; combobox-popup: 0; }"
+        "QComboBox QAbstractItemView { background: #1c1f22; color: #d6dade; border: 1px solid"
+        " #3a4046; selection-background-color: #2b7c78; selection-color: #ffffff; outline: 0; }");
     搜索透明标签 = MakeCaption(this, "搜索透明标签", 294, 32, 30, 18, "搜索", 0x808080, Centre);
     搜索透明标签->setCursor(Qt::PointingHandCursor);
     提示标签 = MakeCaption(this, "提示标签", 8, 4, 70, 20, " Tamboro", 0xC0C0C0, Left);
@@ -238,6 +273,44 @@ void MainWindow::CreateMenus() {
     属性项->setDisabled(true);
 }
 
+// Tab visits the controls a user acts on, left to right along the top, then the list, then the
+// transport row. A mouse click still gives focus to none of the buttons and labels.
+void MainWindow::CreateTabOrder() {
+    const std::array<QWidget*, 11> order = {搜索框,       搜索透明标签, 刷新透明标签, 下载透明标签,
+                                            停止下载标签, 播放列表框,   暂停图形按钮, 停止图形按钮,
+                                            音量拖动,     图形按钮6,    打开图形按钮};
+    for (QWidget* control : order)
+        if (control->focusPolicy() == Qt::NoFocus) control->setFocusPolicy(Qt::TabFocus);
+    for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+    focusMark_ = new FocusMark(this);
+}
+
+void MainWindow::CreateKeys() {
+    const auto key = [this](QKeySequence sequence, const char* name) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setObjectName(QString::fromUtf8(name));
+        return shortcut;
+    };
+    播放暂停键 = key(Qt::Key_Space, "播放暂停键");
+    后退键 = key(Qt::CTRL | Qt::Key_Left, "后退键");
+    前进键 = key(Qt::CTRL | Qt::Key_Right, "前进键");
+    音量加键 = key(Qt::CTRL | Qt::Key_Up, "音量加键");
+    音量减键 = key(Qt::CTRL | Qt::Key_Down, "音量减键");
+    查找键 = key(Qt::CTRL | Qt::Key_F, "查找键");
+    打开键 = key(Qt::CTRL | Qt::Key_O, "打开键");
+    下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
+    退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
+    // The menus show the keys beside their items. The window's own shortcuts do the work: an
+    // item's key only acts while its open menu has the focus, so nothing runs twice.
+    const std::pair<MenuItem*, QShortcut*> shown[] = {
+        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键}, {退出项, 退出键}};
+    for (const auto& [item, shortcut] : shown) {
+        item->action()->setShortcut(shortcut->key());
+        item->action()->setShortcutContext(Qt::WidgetShortcut);
+        item->action()->setShortcutVisibleInContextMenu(true);
+    }
+}
+
 void MainWindow::ShapeFromBackground() {
     const QImage image = background_.toImage();
     // The image's mask marks matching pixels black, and a bitmap's black pixels are the opaque
@@ -279,6 +352,12 @@ bool MainWindow::trayIconInstalled() const {
 
 void MainWindow::paintEvent(QPaintEvent*) {
     QPainter(this).drawPixmap(0, 0, background_);
+    emit painted();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    emit closeRequested();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -12,6 +12,8 @@
 
 class MediaPlayer;
 class Mixer;
+class FocusMark;
+class QShortcut;
 class QSystemTrayIcon;
 
 // The one main window: a borderless, skinned 580 by 352 window with every control of the player,
@@ -108,6 +110,17 @@ class MainWindow : public QWidget {
     MenuItem* 右声道;
     MenuItem* 属性项;
 
+    // The window-wide keys. Space goes to a text box or a focused button first.
+    QShortcut* 播放暂停键;
+    QShortcut* 后退键;
+    QShortcut* 前进键;
+    QShortcut* 音量加键;
+    QShortcut* 音量减键;
+    QShortcut* 查找键;
+    QShortcut* 打开键;
+    QShortcut* 下载键;
+    QShortcut* 退出键;
+
   signals:
     // The window moved or changed its state (minimising included).
     void positionChanged();
@@ -116,6 +129,10 @@ class MainWindow : public QWidget {
     // Mouse events over the window's own surface, where no control lies.
     void mouseMoved(int x, int y, int keys);
     void rightButtonDown(int x, int y, int keys);
+    // The window has painted itself (raised after every paint).
+    void painted();
+    // The desktop asked the window to close; it stays open until the program decides.
+    void closeRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -123,14 +140,18 @@ class MainWindow : public QWidget {
     void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void CreateControls();
     void CreateMenus();
+    void CreateKeys();
+    void CreateTabOrder();
     MenuItem* AddItem(QMenu* menu, const char* caption, const char* name);
 
     QPixmap background_;
     QSystemTrayIcon* tray_ = nullptr;
+    FocusMark* focusMark_ = nullptr;
 };
 
 // The chart lists of the list menu's "榜单家族", in menu order.

@@ -7,17 +7,20 @@ void QtDialogs::MessageBox(const std::string& text, const std::string& title, Ic
     QMessageBox box(icon == Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
                     parent_);
+    // A text may hold a file name or catalogue text: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtDialogs::Show(CommonDialog& dialog) {
     const QString title = QString::fromStdString(dialog.title);
     const QString filter = QString::fromStdString(dialog.filter);
-    const QString start = QString::fromStdString(dialog.fileName);
+    const QString start = folders_.StartPath(dialog);
     const QString chosen = dialog.kind == CommonDialog::Open
                                ? QFileDialog::getOpenFileName(parent_, title, start, filter)
                                : QFileDialog::getSaveFileName(parent_, title, start, filter);
     if (chosen.isEmpty()) return false;
+    folders_.Remember(dialog.kind, chosen);
     dialog.fileName = chosen.toStdString();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/dialog_folders.h"
 #include "shell/dialogs.h"
 
 class QWidget;
@@ -13,4 +14,5 @@ class QtDialogs : public Dialogs {
 
   private:
     QWidget* parent_;
+    DialogFolders folders_;
 };

@@ -1,6 +1,7 @@
 #include "shell/result_list.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
@@ -92,6 +93,13 @@ void ResultList::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
     if (event->button() == Qt::RightButton && indexAt(event->position().toPoint()).isValid())
         emit rowRightClicked();
+}
+
+void ResultList::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || selectedRow() < 0) return QTreeView::keyPressEvent(event);
+    event->accept();
+    emit rowEnterPressed();
 }
 
 void ResultList::mouseDoubleClickEvent(QMouseEvent* event) {

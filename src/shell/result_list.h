@@ -48,8 +48,11 @@ class ResultList : public QTreeView {
     void rowSelected();
     void rowRightClicked();
     void rowDoubleClicked();
+    // Enter or Return over a selected row.
+    void rowEnterPressed();
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 

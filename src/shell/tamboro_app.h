@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
@@ -51,9 +52,14 @@ class TamboroApp {
     TamboroApp(const TamboroApp&) = delete;
     TamboroApp& operator=(const TamboroApp&) = delete;
 
+    // Shows the window and runs the start-up sequence once the window has been painted, so that
+    // the user sees it while the start-up requests run; `afterStartUp` runs after the sequence.
+    void Start(std::function<void()> afterStartUp = {});
     // The start-up sequence, run once when the main window has been created.
     void OnMainWindowCreated();
-    // Releases the shared state; only the first call does anything.
+    // Stops every timer and event handler, aborts the catalogue requests in flight, then releases
+    // the shared state; only the first call
+    // does anything.
     void RunCleanup();
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
@@ -62,6 +68,7 @@ class TamboroApp {
     Platform platform;
     AppState state;
     MainWindow window;
+    CatalogueRequests requests;
     SongResolver resolver;
     ResultLists lists;
     StartupLists startupLists;
@@ -77,4 +84,8 @@ class TamboroApp {
   private:
     void BindEvents();
     bool cleanedUp_ = false;
+    bool started_ = false;
+    // The context of every binding of the event map: deleting it cuts them all, queued calls
+    // included.
+    std::unique_ptr<QObject> bindings_ = std::make_unique<QObject>();
 };

@@ -5,10 +5,11 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "shell/app_icon.h"
 #include "shell/main_window.h"
 
 void WindowChrome::InstallTrayIcon() {
-    window_.setTrayIcon(QIcon(":/skin/tray.png"), QStringLiteral("Tamboro"));
+    window_.setTrayIcon(TamboroIcon(), QStringLiteral("Tamboro"));
 }
 
 void WindowChrome::RemoveTrayIcon() {
@@ -63,6 +64,12 @@ void WindowChrome::ShowFromTray() {
     window_.隐藏项->setVisible(true);
 }
 
+void WindowChrome::BringToFront() {
+    ShowFromTray();
+    window_.raise();
+    window_.activateWindow();
+}
+
 void WindowChrome::OnTrayEvent(int kind) {
     if (kind == 2) ShowFromTray();
     if (kind == 3) window_.托盘菜单->popup(QCursor::pos());
@@ -89,6 +96,11 @@ void WindowChrome::ExitProgram() {
 // The close button ends the program the same way; nothing else needs doing on this platform.
 void WindowChrome::CloseProgram() {
     ExitProgram();
+}
+
+void WindowChrome::FocusSearchBox() {
+    window_.搜索框->setFocus(Qt::ShortcutFocusReason);
+    window_.搜索框->selectAll();
 }
 
 void WindowChrome::OpenKeywordList() {

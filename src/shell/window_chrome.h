@@ -28,6 +28,8 @@ class WindowChrome : public QObject {
     void OnWindowMoved();
     void HideToTray();
     void ShowFromTray();
+    // Shows the window from the tray or behind others and gives it the focus.
+    void BringToFront();
     void OnTrayEvent(int kind);
     void HighlightRefreshLabel();
     void HighlightSearchLabel();
@@ -35,6 +37,8 @@ class WindowChrome : public QObject {
     void ExitProgram();
     void CloseProgram();
     void OpenKeywordList();
+    // Puts the keyboard in the search box with its text selected, ready to be typed over.
+    void FocusSearchBox();
 
   protected:
     // Follows the pointer until the button is released, where the window system cannot move

@@ -1,6 +1,7 @@
 #include "sound/volume_control.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 
 #include "playback/media_player.h"
@@ -54,13 +55,30 @@ void VolumeControl::EndVolumeDrag() {
 void VolumeControl::DragVolumeKnob(int x) {
     if (state_.volumeDragging == 0) return;
     if (x >= kKnobWidth) return;
+    if (x < state_.volumeDragLastX)
+        StepVolumeKnob(-1);
+    else
+        StepVolumeKnob(x > kKnobMax && x > state_.volumeDragLastX ? 1 : 0);
+}
+
+void VolumeControl::StepVolumeKnob(int step) {
     PictureButton& knob = *window_.音量拖动;
-    if (x < state_.volumeDragLastX && knob.left() >= kKnobMin + 1)
+    if (step < 0 && knob.left() >= kKnobMin + 1)
         knob.setLeft(knob.left() - 1);
-    else if (x > kKnobMax && x > state_.volumeDragLastX && knob.left() < kKnobMax)
+    else if (step > 0 && knob.left() < kKnobMax)
         knob.setLeft(knob.left() + 1);
     // Repaint the knob now; further moves may run here too, so the volume is read afterwards.
     QCoreApplication::processEvents();
+    ApplyKnobVolume(48);
+}
+
+double VolumeControl::KnobFraction() const {
+    return double(window_.音量拖动->left() - kKnobMin) / (kKnobMax - kKnobMin);
+}
+
+void VolumeControl::MoveKnobTo(double fraction) {
+    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    window_.音量拖动->setLeft(kKnobMin + int(RoundHalfUp(clamped * (kKnobMax - kKnobMin))));
     ApplyKnobVolume(48);
 }
 
@@ -73,6 +91,7 @@ void VolumeControl::ToggleMute() {
 }
 
 void VolumeControl::SelectChannel(int balance, MenuItem* item) {
+    if (!state_.playerSettings) return;
     state_.playerSettings->setBalance(balance);
     for (MenuItem* channel : {window_.立体声, window_.左声道, window_.右声道})
         channel->setChecked(channel == item);

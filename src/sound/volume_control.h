@@ -16,6 +16,13 @@ class VolumeControl {
     void BeginVolumeDrag(int x);
     void EndVolumeDrag();
     void DragVolumeKnob(int x);
+    // The knob's place from 0 (far left) to 1 (far right), and a move there that sets the
+    // volume as a drag does.
+    double KnobFraction() const;
+    void MoveKnobTo(double fraction);
+    // Moves the knob one step up (+1) or down (-1) within its track, or not at all (0), and sets
+    // the volume it then shows.
+    void StepVolumeKnob(int step);
     void ToggleMute();
     void SelectChannel(int balance, MenuItem* item);
 

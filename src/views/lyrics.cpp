@@ -13,7 +13,11 @@ void Lyrics::OpenLyrics() {
     const int row = list.selectedRow();
     const std::string title = list.cellText(row, 2);
     if (row < 0 || title.size() <= 1) return;
-    resolver_.QuerySongLocation(title, list.cellText(row, 1));
+    resolver_.QuerySongLocation(SongResolver::Purpose::Lyrics, title, list.cellText(row, 1),
+                                [this] { OpenLyricsFile(); });
+}
+
+void Lyrics::OpenLyricsFile() {
     state_.lyricsId = TextBetween(state_.lastResponse, "<lrcid>", "</lrcid>");
     // An id that is not a plain number names no lyrics file: it could only make a wrong address.
     if (!IsPlainDecimal(state_.lyricsId)) {

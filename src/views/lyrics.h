@@ -19,9 +19,12 @@ class Lyrics {
           opener_(opener),
           endpoints_(endpoints) {}
 
+    // Asks for the song's location; the lyrics open when it has answered.
     void OpenLyrics();
 
   private:
+    void OpenLyricsFile();
+
     AppState& state_;
     MainWindow& window_;
     SongResolver& resolver_;

@@ -98,6 +98,7 @@ class ResultListsTest : public QObject {
 
         h_->state().lastRowIndex = -5;
         h_->app->lists.LoadChartList("5");
+        QVERIFY(h_->drain());
         QCOMPARE(Rows(*w.播放列表框), rows);
         QCOMPARE(h_->state().listedCount, listedCount);
         QCOMPARE(h_->state().lastRowIndex, rows.isEmpty() ? -5 : int(rows.size()) - 1);
@@ -105,6 +106,7 @@ class ResultListsTest : public QObject {
         h_->state().listedCount = kEarlierCount;
         w.搜索框->setText("q");
         QTest::mouseClick(w.搜索透明标签, Qt::LeftButton);
+        QVERIFY(h_->drain());
         QCOMPARE(Rows(*w.播放列表框), rows);
         QCOMPARE(h_->state().listedCount, listedCount);
         QCOMPARE(h_->state().resultEntries, SplitText(response, "<name>"));
@@ -119,6 +121,7 @@ class ResultListsTest : public QObject {
         h_->fixture.setResponse(ChartTarget("6"),
                                 "<name>" + binary + "$$" + binary + "</name><name>A$$B</name>");
         h_->app->lists.LoadChartList("6");
+        QVERIFY(h_->drain());
         QCOMPARE(w.播放列表框->rowCount(), 2);
         QCOMPARE(w.播放列表框->cellText(0, 2), binary);
         QCOMPARE(w.播放列表框->cellText(0, 1), binary);
@@ -133,6 +136,7 @@ class ResultListsTest : public QObject {
         const std::string huge(8 * 1024 * 1024 - 100, 't');
         h_->fixture.setResponse(ChartTarget("7"), "<name>" + huge + "$$S</name><name>A$$B</name>");
         h_->app->lists.LoadChartList("7");
+        QVERIFY(h_->drain());
         QCOMPARE(w.播放列表框->rowCount(), 2);
         QCOMPARE(w.播放列表框->cellText(0, 2).size(), huge.size());
         QCOMPARE(w.播放列表框->cellText(1, 1), std::string("B"));
@@ -142,6 +146,7 @@ class ResultListsTest : public QObject {
         h_->fixture.setResponse(ChartTarget("8"),
                                 "<name>A$$B</name>" + std::string(8 * 1024 * 1024, 'x'));
         h_->app->lists.LoadChartList("8");
+        QVERIFY(h_->drain());
         QCOMPARE(w.播放列表框->rowCount(), 0);
         QCOMPARE(h_->state().listedCount, kEarlierCount);
     }
@@ -150,9 +155,11 @@ class ResultListsTest : public QObject {
         MainWindow& w = h_->window();
         h_->fixture.setResponse(ChartTarget("5"), "<name>A$$B</name><name>C$$D</name>");
         h_->app->lists.LoadChartList("5");
+        QVERIFY(h_->drain());
         h_->fixture.clearTargets();
 
         QTest::mouseClick(w.搜索透明标签, Qt::LeftButton);
+        QVERIFY(h_->drain());
         QCOMPARE(h_->dialogs.messages.size(), size_t(1));
         QCOMPARE(h_->dialogs.messages[0].text, std::string("搜索内容不能为空."));
         QCOMPARE(h_->dialogs.messages[0].title, std::string("错误"));
@@ -181,6 +188,7 @@ class ResultListsTest : public QObject {
         h_->fixture.setResponse(target, "<name>Hit$$Who</name>");
         w.搜索框->setText(text);
         QTest::mouseClick(w.搜索透明标签, Qt::LeftButton);
+        QVERIFY(h_->drain());
         QCOMPARE(h_->fixture.targets(), std::vector<std::string>{target});
         QCOMPARE(Rows(*w.播放列表框), QStringList{"1|Who|Hit"});
         QVERIFY(h_->dialogs.messages.empty());
@@ -191,15 +199,18 @@ class ResultListsTest : public QObject {
         MainWindow& w = h_->window();
         h_->fixture.setResponse(ChartTarget("5"), "<name>A$$B</name><name>C$$D</name>");
         h_->app->lists.LoadChartList("5");
+        QVERIFY(h_->drain());
         QCOMPARE(h_->state().listedCount, 2);
 
         h_->app->platform.endpoints.host = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
         w.搜索框->setText("abc");
         QTest::mouseClick(w.搜索透明标签, Qt::LeftButton);
+        QVERIFY(h_->drain());
         QCOMPARE(w.播放列表框->rowCount(), 0);
         QCOMPARE(h_->state().listedCount, 2);
 
         h_->app->lists.LoadChartList("5");
+        QVERIFY(h_->drain());
         QCOMPARE(w.播放列表框->rowCount(), 0);
         QCOMPARE(h_->state().listedCount, 2);
         QVERIFY(h_->dialogs.messages.empty());
@@ -226,6 +237,7 @@ class ResultListsTest : public QObject {
         MainWindow& w = h_->window();
         h_->fixture.setResponse(ChartTarget("5"), "<name>First$$Row</name><name>" + entry);
         h_->app->lists.LoadChartList("5");
+        QVERIFY(h_->drain());
         h_->fixture.clearTargets();
         w.搜索框->setText("before");
 
@@ -261,6 +273,7 @@ class ResultListsTest : public QObject {
 
         // The user steps to the next item with the keyboard.
         QTest::keyClick(&box, Qt::Key_Down);
+        QVERIFY(h_->drain());
         QCOMPARE(box.currentIndex(), 1);
         QCOMPARE(w.搜索框->text(), keyword);
         QCOMPARE(h_->fixture.targets(),
@@ -299,6 +312,7 @@ class ResultListsTest : public QObject {
 
         h_->fixture.setResponse(ChartTarget(listId), "<name>Chart " + listId + "$$S</name>");
         menuItem.choose();
+        QVERIFY(h_->drain());
         QCOMPARE(h_->fixture.targets(), std::vector<std::string>{ChartTarget(listId)});
         QCOMPARE(Rows(*w.播放列表框), QStringList{QString::fromStdString("1|S|Chart " + listId)});
     }

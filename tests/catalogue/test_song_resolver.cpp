@@ -2,6 +2,7 @@
 // server, and the address composed from the answer.
 
 #include <QtTest>
+#include <optional>
 #include <string>
 
 #include "catalogue/http_client.h"
@@ -9,6 +10,19 @@
 #include "shell/app_state.h"
 #include "support/http_fixture.h"
 #include "support/qtest_strings.h"
+
+namespace {
+
+// Resolves through a real client and waits for the answer to be applied.
+std::string Resolve(SongResolver& resolver, const std::string& title, const std::string& singer) {
+    std::optional<std::string> address;
+    resolver.ResolveSong(CatalogueRequests::Play, title, singer,
+                         [&address](const std::string& a) { address = a; });
+    if (!QTest::qWaitFor([&address] { return address.has_value(); }, 20000)) return "(no answer)";
+    return *address;
+}
+
+}  // namespace
 
 class SongResolverTest : public QObject {
     Q_OBJECT
@@ -60,10 +74,11 @@ class SongResolverTest : public QObject {
         fixture_.clearTargets();
         AppState state;
         CurlHttpClient http;
+        CatalogueRequests requests(http);
         const CatalogueEndpoints endpoints{fixture_.host(), fixture_.url("/mp3.htm")};
-        SongResolver resolver(state, http, endpoints);
+        SongResolver resolver(state, requests, endpoints);
 
-        QCOMPARE(resolver.ResolveSong(title, singer), realUrl);
+        QCOMPARE(Resolve(resolver, title, singer), realUrl);
         QCOMPARE(fixture_.targets(), std::vector<std::string>{target});
         QCOMPARE(state.songQuery, songQuery);
         QCOMPARE(state.lastResponse, response);
@@ -73,14 +88,15 @@ class SongResolverTest : public QObject {
     void failedRequestClearsTheLastSong() {
         AppState state;
         CurlHttpClient http;
+        CatalogueRequests requests(http);
         CatalogueEndpoints endpoints{fixture_.host(), {}};
-        SongResolver resolver(state, http, endpoints);
+        SongResolver resolver(state, requests, endpoints);
         fixture_.setResponse("/x?op=12&count=1&mtype=2&title=A$$B$$$$&listenreelect=0",
                              "<encode>/m/Q.wma</encode><decode>a.wma</decode>");
-        QCOMPARE(resolver.ResolveSong("A", "B"), std::string("/m/a.wma"));
+        QCOMPARE(Resolve(resolver, "A", "B"), std::string("/m/a.wma"));
 
         endpoints.host = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
-        QCOMPARE(resolver.ResolveSong("A", "B"), std::string());
+        QCOMPARE(Resolve(resolver, "A", "B"), std::string());
         QCOMPARE(state.lastResponse, std::string());
         QCOMPARE(state.encodedUrl, std::string());
         QCOMPARE(state.decodedName, std::string());
@@ -137,8 +153,9 @@ class SongResolverTest : public QObject {
         QFETCH(std::string, realUrl);
         AppState state;
         CurlHttpClient http;
+        CatalogueRequests requests(http);
         const CatalogueEndpoints endpoints;
-        SongResolver resolver(state, http, endpoints);
+        SongResolver resolver(state, requests, endpoints);
         state.lastResponse = response;
         QCOMPARE(resolver.ComposeRealUrl(), realUrl);
         QCOMPARE(state.encodedUrl, encodedUrl);

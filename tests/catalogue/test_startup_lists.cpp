@@ -85,7 +85,10 @@ class StartupListsTest : public QObject {
         h_->random = SeededRandom(seed);
         firstCount_ = secondCount_ = 0;
         constexpr int kLoads = 150;
-        for (int i = 0; i < kLoads; ++i) h_->app->startupLists.LoadStartupLists();
+        for (int i = 0; i < kLoads; ++i) {
+            h_->app->startupLists.LoadStartupLists();
+            QVERIFY(h_->drain());
+        }
 
         QCOMPARE(h_->random.seeds, kLoads);  // seeded afresh for every load
         const std::vector<int>& draws = h_->random.draws;
@@ -130,6 +133,7 @@ class StartupListsTest : public QObject {
         w.播放列表框->setCellText(w.播放列表框->insertRow(), 2, "old");
 
         QTest::mouseClick(w.刷新透明标签, Qt::LeftButton);
+        QVERIFY(h_->drain());
         QCOMPARE(Rows(*w.播放列表框), ExpectedRows(std::max(first, 0), std::max(second, 0)));
         QCOMPARE(h_->state().listedCount, listedCount);
         QCOMPARE(h_->fixture.targets().size(), size_t(2));
@@ -160,6 +164,7 @@ class StartupListsTest : public QObject {
             w.刷新项->choose();
         else
             QTest::mouseClick(w.刷新透明标签, Qt::LeftButton);
+        QVERIFY(h_->drain());
         QCOMPARE(w.下载提示透明标签->caption(), std::string());
         QCOMPARE(h_->random.draws.size(), drawsBefore + 2);
         QCOMPARE(w.播放列表框->rowCount(), reachable ? 2 : 0);
@@ -176,6 +181,7 @@ class StartupListsTest : public QObject {
                 res.set_content(ListResponse(2, "F"), "text/plain");
         });
         fresh.app->OnMainWindowCreated();
+        QVERIFY(fresh.drain());
 
         QCOMPARE(fresh.random.draws.size(), size_t(2));
         QCOMPARE(fresh.fixture.targets(),
@@ -217,6 +223,7 @@ class StartupListsTest : public QObject {
         box.addItems({"old", "older"});
         h_->fixture.setResponse("/mp3.htm", page);
         h_->app->startupLists.LoadHotKeywords();
+        QVERIFY(h_->drain());
         QCOMPARE(Items(box), items);
         QCOMPARE(h_->fixture.targets(), std::vector<std::string>{"/mp3.htm"});
     }
@@ -228,6 +235,7 @@ class StartupListsTest : public QObject {
         h_->app->platform.endpoints.keywordsUrl =
             "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/mp3.htm";
         h_->app->startupLists.LoadHotKeywords();
+        QVERIFY(h_->drain());
         h_->app->platform.endpoints.keywordsUrl = saved;
         QCOMPARE(box.count(), 0);
         QVERIFY(h_->dialogs.messages.empty());

@@ -203,6 +203,8 @@ class TestCurlTransferEngine : public QObject {
     void unwritableTarget_data();
     void unwritableTarget();
     void fullDiskFails();
+    void addressesThatPlayAlsoDownload_data();
+    void addressesThatPlayAlsoDownload();
 
   private:
     // The address of a named source; raw servers it needs live in `raw`.
@@ -269,6 +271,10 @@ void TestCurlTransferEngine::initTestCase() {
         res.set_redirect("file:///etc/hostname");
     });
     http_.serveBytes("/slow", slow_, "audio/mpeg", kSlowRate);
+    // Files by their name as the server decodes it, as a web server serves a music folder.
+    s.Get("/named/(.*)", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("the file " + req.matches[1].str(), "audio/mpeg");
+    });
     http_.start();
 }
 
@@ -521,6 +527,46 @@ void TestCurlTransferEngine::fullDiskFails() {
     QCOMPARE(log.Summary(), QString("3:%1 4:2").arg(song_.size()));
     QCOMPARE(Entries(dir.path()), QStringList{"song.mp3"});
     QCOMPARE(ReadFile(target), std::string("an older song"));
+}
+
+// Addresses as a catalogue gives them, with bytes a URL may not hold as they are. They go on the
+// wire encoded as the catalogue requests are; an address already encoded is not encoded again.
+void TestCurlTransferEngine::addressesThatPlayAlsoDownload_data() {
+    QTest::addColumn<QString>("path");    // as the catalogue gives it
+    QTest::addColumn<QString>("target");  // the request target on the wire
+    QTest::addColumn<QString>("served");  // the file name the server decodes it to
+    QTest::newRow("space") << "/named/a b.mp3"
+                           << "/named/a%20b.mp3"
+                           << "a b.mp3";
+    QTest::newRow("hash") << "/named/a#b.mp3"
+                          << "/named/a%23b.mp3"
+                          << "a#b.mp3";
+    QTest::newRow("percent") << "/named/100%.mp3"
+                             << "/named/100%.mp3"
+                             << "100%.mp3";
+    QTest::newRow("Chinese") << "/named/歌曲.mp3"
+                             << "/named/%E6%AD%8C%E6%9B%B2.mp3"
+                             << "歌曲.mp3";
+    QTest::newRow("literal %20") << "/named/a%20b.mp3"
+                                 << "/named/a%20b.mp3"
+                                 << "a b.mp3";
+}
+
+void TestCurlTransferEngine::addressesThatPlayAlsoDownload() {
+    QFETCH(QString, path);
+    QFETCH(QString, target);
+    QFETCH(QString, served);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("song.mp3");
+    EventLog log;
+    CurlTransferEngine engine(TestLimits());
+    http_.clearTargets();
+    StartCopy(engine, http_.url(path.toStdString()), file, log);
+
+    QVERIFY2(log.WaitForEnd(), qPrintable(log.Summary()));
+    QVERIFY2(log.Summary().endsWith("4:0"), qPrintable(log.Summary()));
+    QCOMPARE(QString::fromStdString(ReadFile(file)), "the file " + served);
+    QCOMPARE(http_.targets(), std::vector<std::string>{target.toStdString()});
 }
 
 QTEST_GUILESS_MAIN(TestCurlTransferEngine)

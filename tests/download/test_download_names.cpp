@@ -18,7 +18,15 @@ class TestDownloadNames : public QObject {
         };
         row("mp3", "http://media.test/m/song.mp3", "mp3");
         row("query after the extension", "http://media.test/m/song.mp3?id=7", "mp3");
-        row("long extension cut to three bytes", "http://media.test/m/song.mpeg", "mpe");
+        row("long extension cut to three bytes", "http://media.test/m/song.mpga", "mpg");
+        row("flac offered whole", "http://media.test/m/song.flac", "flac");
+        row("opus offered whole", "http://media.test/m/song.opus", "opus");
+        row("mpeg offered whole", "http://media.test/m/song.mpeg", "mpeg");
+        row("aiff offered whole", "http://media.test/m/song.aiff", "aiff");
+        row("webm offered whole", "http://media.test/m/song.webm", "webm");
+        row("known long extension in capitals", "http://media.test/m/SONG.FLAC", "FLAC");
+        row("known long extension before a query", "http://media.test/m/s.flac?id=7", "flac");
+        row("longer word starting like one is cut", "http://media.test/m/song.flacx", "fla");
         row("short extension kept whole", "http://media.test/m/song.rm", "rm");
         row("wma", "http://media.test/m/Y.wma", "wma");
         row("last dot in the host name", "http://media.test/m/song", "tes");

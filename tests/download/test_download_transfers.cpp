@@ -177,6 +177,7 @@ class TestDownloadTransfers : public QObject {
         h->dialogs.answers.push_back({true, target.toStdString()});
 
         w().下载项->choose();
+        QVERIFY(h->drain());
 
         QCOMPARE(h->dialogs.shown.size(), size_t(1));
         QCOMPARE(h->dialogs.shown[0].fileName, std::string("Yo - X.mp3"));

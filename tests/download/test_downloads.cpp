@@ -44,8 +44,11 @@ class TestDownloads : public QObject {
         h->player.url = url;
         h->state().nowPlayingTitle = title;
     }
-    // The user presses the start label.
-    void PressStart() { emit w().下载透明标签->leftButtonDown(5, 5, 0); }
+    // The user presses the start label; a listed song is saved once its location has answered.
+    void PressStart() {
+        emit w().下载透明标签->leftButtonDown(5, 5, 0);
+        QVERIFY(h->drain());
+    }
     void PressStop() { emit w().停止下载标签->leftButtonDown(5, 5, 0); }
     void Tick() { emit w().下载时钟->tick(); }
 
@@ -309,6 +312,7 @@ class TestDownloads : public QObject {
             w().下载项->choose();
         else
             PressStart();
+        QVERIFY(h->drain());
         QVERIFY(DownloadRunning(w()));
         QCOMPARE(h->fakeEngine->started.size(), size_t(1));
         QCOMPARE(caption(), std::string("earlier text"));

@@ -1,9 +1,11 @@
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include "support/app_harness.h"
 #include "support/location_requests.h"
 #include "support/result_rows.h"
+#include "support/tmpfs_mount.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ std::string AddressOf(int row) {
     return "http://media.example/" + std::to_string(row) + "/song" + std::to_string(row) + ".mp3";
 }
 
-// A player that answers an empty address with Ready at once, inside the assignment.
+// A player that answers an empty address with Ready at once, inside the assignment, as the real
+// one does (and, like it, says nothing when it was Ready already).
 class ReadyAtOncePlayer : public FakePlayer {
   public:
     void setURL(const std::string& u) override {
@@ -74,6 +77,8 @@ class TestAutoAdvance : public QObject {
   private slots:
     void togglesWriteTheSettingsFile();
     void restartRestoresTheMarks();
+    void unstorableSettingsReportedOnce_data();
+    void unstorableSettingsReportedOnce();
     void restoresOnlyTheOnText_data();
     void restoresOnlyTheOnText();
     void toggleBranches_data();
@@ -88,12 +93,14 @@ class TestAutoAdvance : public QObject {
     void nothingSelectedLeavesTimerRunning_data();
     void nothingSelectedLeavesTimerRunning();
     void advancesToUnlocatedAndOrvantaRows();
-    void goesOnPastSongReportedReadyAtOnce();
+    void goesOnPastUnlocatedRows_data();
+    void goesOnPastUnlocatedRows();
 };
 
 void TestAutoAdvance::togglesWriteTheSettingsFile() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     QVERIFY(!QFile::exists(IniPath(h)));
     w.开启连播->choose();
@@ -115,11 +122,47 @@ void TestAutoAdvance::togglesWriteTheSettingsFile() {
     QCOMPARE(Stored(h, "Lx"), QString(kOff));
 }
 
+// Settings that cannot be stored are reported once, naming the file; the session's marks stay
+// as the user chose them.
+void TestAutoAdvance::unstorableSettingsReportedOnce_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder in place of the file") << "folder";
+    QTest::newRow("a file on a read-only file system") << "read-only";
+}
+
+void TestAutoAdvance::unstorableSettingsReportedOnce() {
+    QFETCH(QString, obstacle);
+    AppHarness h;
+    std::unique_ptr<TmpfsMount> mount;
+    if (obstacle == "folder") {
+        QVERIFY(QDir().mkpath(IniPath(h)));
+    } else {
+        // Permissions alone do not stop the root user the tests may run as.
+        mount = std::make_unique<TmpfsMount>(h.configDir.path(), "size=1m");
+        if (!mount->mounted()) QSKIP("cannot mount a tmpfs here: " + mount->error());
+        WriteIni(h, IniFor(false, false));
+        QVERIFY(mount->RemountReadOnly());
+    }
+    h.app->OnMainWindowCreated();
+    MainWindow& w = h.window();
+
+    w.开启连播->choose();
+    w.随即播放->choose();
+    w.随即播放->choose();
+    QVERIFY(w.开启连播->checked());
+    QVERIFY(!w.随即播放->checked());
+    QCOMPARE(h.dialogs.messages.size(), size_t(1));
+    QVERIFY2(Q(h.dialogs.messages[0].text).contains(IniPath(h)),
+             h.dialogs.messages[0].text.c_str());
+    QCOMPARE(int(h.dialogs.messages[0].icon), int(Dialogs::Exclamation));
+}
+
 void TestAutoAdvance::restartRestoresTheMarks() {
     QByteArray saved;
     {
         AppHarness first;
         first.app->OnMainWindowCreated();
+        QVERIFY(first.drain());
         first.window().随即播放->choose();  // switches continuous play on as well
         QFile file(IniPath(first));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -129,6 +172,7 @@ void TestAutoAdvance::restartRestoresTheMarks() {
     WriteIni(second, saved);
     QVERIFY(!second.window().开启连播->checked());
     second.app->OnMainWindowCreated();
+    QVERIFY(second.drain());
     QVERIFY(second.window().开启连播->checked());
     QVERIFY(second.window().随即播放->checked());
     QCOMPARE(Q(second.state().continuousSetting), QString(kOn));
@@ -155,6 +199,7 @@ void TestAutoAdvance::restoresOnlyTheOnText() {
     AppHarness h;
     if (!ini.isEmpty()) WriteIni(h, ini);
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     QCOMPARE(h.window().开启连播->checked(), continuous);
     QCOMPARE(h.window().随即播放->checked(), random);
     QCOMPARE(h.window().开启连播->action()->isChecked(), continuous);
@@ -187,6 +232,7 @@ void TestAutoAdvance::toggleBranches() {
     AppHarness h;
     WriteIni(h, IniFor(continuous, random));
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     QCOMPARE(w.开启连播->checked(), continuous);
     QCOMPARE(w.随即播放->checked(), random);
@@ -207,6 +253,7 @@ void TestAutoAdvance::toggleBranches() {
 void TestAutoAdvance::walksDownOneRowPerSong() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 4);
     w.开启连播->choose();
@@ -230,9 +277,12 @@ void TestAutoAdvance::walksDownOneRowPerSong() {
     QCOMPARE(LocationRequests(h.fixture).size(), size_t(3));
 }
 
+// After the last row continuous play rests: the switch timer stops, and a row the user picks
+// later (to download it, say) starts nothing by itself.
 void TestAutoAdvance::restsAfterTheLastRow() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 3);
     w.开启连播->choose();
@@ -240,20 +290,21 @@ void TestAutoAdvance::restsAfterTheLastRow() {
     h.fixture.clearTargets();
     h.player.report(Stopped);
     QTRY_COMPARE_WITH_TIMEOUT(w.播放列表框->selectedRow(), -1, 5000);
+    QCOMPARE(w.MP3切换时钟->interval(), 0);
     QVERIFY(LocationRequests(h.fixture).empty());
     QVERIFY(h.player.urls.empty());
 
-    // While resting, a row picked by the user is where the next tick goes on from.
     w.播放列表框->setSelectedRow(0);
-    QTRY_COMPARE_WITH_TIMEOUT(h.player.urls.size(), size_t(1), 5000);
-    QCOMPARE(Q(h.player.url), Q(AddressOf(1)));
-    QCOMPARE(w.播放列表框->selectedRow(), 1);
     QCOMPARE(w.MP3切换时钟->interval(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(h.player.urls.empty());
+    QCOMPARE(w.播放列表框->selectedRow(), 0);
 }
 
 void TestAutoAdvance::clearingContinuousPlayAllowsOneMoreAdvance() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 3);
     w.开启连播->choose();
@@ -271,6 +322,7 @@ void TestAutoAdvance::clearingContinuousPlayAllowsOneMoreAdvance() {
 void TestAutoAdvance::randomPlayDrawsFromListedCount() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 6);
     h.state().listedCount = 3;  // only the last list loaded counts
@@ -282,6 +334,7 @@ void TestAutoAdvance::randomPlayDrawsFromListedCount() {
     const size_t drawsBefore = h.random.draws.size();
     for (int i = 1; i <= 12; ++i) {
         h.app->autoAdvance.AdvanceToNextSong();
+        QVERIFY(h.drain());
         QCOMPARE(h.random.seeds, seedsBefore + i);  // re-seeded from the clock for every draw
         QCOMPARE(h.random.draws.size(), drawsBefore + i);
         const int drawn = h.random.draws.back();
@@ -302,6 +355,7 @@ void TestAutoAdvance::randomPlayWithoutRangeTakesFirstRow() {
     QFETCH(int, listedCount);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 3);
     h.state().listedCount = listedCount;
@@ -310,6 +364,7 @@ void TestAutoAdvance::randomPlayWithoutRangeTakesFirstRow() {
         w.播放列表框->setSelectedRow(from);
         h.player.urls.clear();
         h.app->autoAdvance.AdvanceToNextSong();
+        QVERIFY(h.drain());
         QCOMPARE(w.播放列表框->selectedRow(), 0);
         QCOMPARE(h.player.urls, std::vector<std::string>{AddressOf(0)});
     }
@@ -327,6 +382,7 @@ void TestAutoAdvance::nothingSelectedLeavesTimerRunning() {
     QFETCH(QString, title);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 2);
     w.播放列表框->setCellText(0, 2, title.toStdString());
@@ -335,6 +391,7 @@ void TestAutoAdvance::nothingSelectedLeavesTimerRunning() {
     h.fixture.clearTargets();
     h.state().nowPlayingTitle = "before";
     h.app->autoAdvance.AdvanceToNextSong();
+    QVERIFY(h.drain());
     QCOMPARE(w.MP3切换时钟->interval(), 200);
     QCOMPARE(w.播放列表框->selectedRow(), selected);
     QVERIFY(LocationRequests(h.fixture).empty());
@@ -345,6 +402,7 @@ void TestAutoAdvance::nothingSelectedLeavesTimerRunning() {
 void TestAutoAdvance::advancesToUnlocatedAndOrvantaRows() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     FillList(h, 1);
     for (const char* singer : {"Nobody", "Orvanta"}) {
@@ -359,10 +417,12 @@ void TestAutoAdvance::advancesToUnlocatedAndOrvantaRows() {
 
     // The unlocated song's empty address is assigned like any other.
     h.app->autoAdvance.AdvanceToNextSong();
+    QVERIFY(h.drain());
     QCOMPARE(h.player.urls, std::vector<std::string>{""});
     QCOMPARE(w.搜索框->text(), QString("Nobody - Lost"));
 
     h.app->autoAdvance.AdvanceToNextSong();
+    QVERIFY(h.drain());
     QCOMPARE(h.player.urls, (std::vector<std::string>{"", "http://media.example/o/o.mp3"}));
     QCOMPARE(w.搜索框->text(), QString("Orvanta - Lost"));
     QCOMPARE(
@@ -371,19 +431,37 @@ void TestAutoAdvance::advancesToUnlocatedAndOrvantaRows() {
                                   "/x?op=12&count=1&mtype=2&title=Lost$$$$$$&listenreelect=0"}));
 }
 
-void TestAutoAdvance::goesOnPastSongReportedReadyAtOnce() {
+// Any number of unlocated rows in a row are passed over, whichever state the player was in when
+// the first one came up; the real player says nothing when it stays Ready.
+void TestAutoAdvance::goesOnPastUnlocatedRows_data() {
+    QTest::addColumn<int>("unlocated");
+    QTest::addColumn<int>("startState");
+    QTest::newRow("one, after a song ended") << 1 << int(Stopped);
+    QTest::newRow("two, after a song ended") << 2 << int(Stopped);
+    QTest::newRow("three, after a song ended") << 3 << int(Stopped);
+    QTest::newRow("two, from Ready") << 2 << int(Ready);
+}
+
+void TestAutoAdvance::goesOnPastUnlocatedRows() {
+    QFETCH(int, unlocated);
+    QFETCH(int, startState);
     ReadyAtOncePlayer player;
     AppHarness h(&player);
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
-    FillList(h, 3);
-    w.播放列表框->setCellText(1, 2, "Lost");  // no answer for it: not located
+    FillList(h, unlocated + 2);
+    for (int row = 1; row <= unlocated; ++row)
+        w.播放列表框->setCellText(row, 2, "Lost" + std::to_string(row));  // no answer: not located
     w.开启连播->choose();
     w.播放列表框->setSelectedRow(0);
-    player.report(Stopped);
-    QTRY_COMPARE_WITH_TIMEOUT(player.urls.size(), size_t(2), 5000);
-    QCOMPARE(player.urls, (std::vector<std::string>{"", AddressOf(2)}));
-    QCOMPARE(w.播放列表框->selectedRow(), 2);
+    player.report(startState);
+    const size_t assigned = static_cast<size_t>(unlocated) + 1;
+    QTRY_COMPARE_WITH_TIMEOUT(player.urls.size(), assigned, 5000);
+    std::vector<std::string> expected(static_cast<size_t>(unlocated), "");
+    expected.push_back(AddressOf(unlocated + 1));
+    QCOMPARE(player.urls, expected);
+    QCOMPARE(w.播放列表框->selectedRow(), unlocated + 1);
 }
 
 QTEST_MAIN(TestAutoAdvance)

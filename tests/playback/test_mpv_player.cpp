@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,21 +16,14 @@
 
 #include "playback/mpv_player.h"
 #include "support/audio_files.h"
+#include "support/audio_output.h"
 #include "support/files.h"
 #include "support/http_fixture.h"
-
-using States = QList<int>;
-Q_DECLARE_METATYPE(States)
+#include "support/play_states.h"
 
 namespace {
 
 constexpr int kTimeout = 10000;
-
-States Recorded(const QSignalSpy& spy) {
-    States out;
-    for (const auto& args : spy) out.append(args.at(0).toInt());
-    return out;
-}
 
 // A network stream may or may not need to fill its cache before it plays.
 States WithoutInitialBuffering(States states) {
@@ -83,54 +77,6 @@ void ServeGated(HttpFixture& http, const std::string& path, std::string body, si
     });
 }
 
-// Peak level (0..1) of each channel of a stereo 16-bit or float WAV, over its frames in
-// [from, to), fractions of the whole. Sizes in the header are not trusted.
-struct Peaks {
-    double left = -1, right = -1;
-};
-Peaks PeakLevels(const QByteArray& wav, double from, double to) {
-    auto u16 = [&wav](qsizetype at) { return quint16(quint8(wav[at]) | quint8(wav[at + 1]) << 8); };
-    auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
-    Peaks peaks;
-    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE") return peaks;
-    int tag = 0, channels = 0, bits = 0;
-    for (qsizetype at = 12; at + 8 <= wav.size();) {
-        const QByteArray id = wav.mid(at, 4);
-        const qsizetype size = u32(at + 4), body = at + 8;
-        if (id == "fmt " && body + 16 <= wav.size()) {
-            tag = u16(body);
-            channels = u16(body + 2);
-            bits = u16(body + 14);
-            if (tag == 0xFFFE && body + 26 <= wav.size()) tag = u16(body + 24);
-        } else if (id == "data") {
-            if (channels != 2 || !((tag == 1 && bits == 16) || (tag == 3 && bits == 32)))
-                return peaks;
-            const qsizetype frameBytes = bits / 8 * 2;
-            const qsizetype frames = (wav.size() - body) / frameBytes;
-            peaks = {0, 0};
-            for (auto i = qsizetype(frames * from); i < qsizetype(frames * to); ++i) {
-                double value[2];
-                for (int c = 0; c < 2; ++c) {
-                    const qsizetype p = body + i * frameBytes + c * bits / 8;
-                    if (bits == 16) {
-                        value[c] = std::abs(qint16(u16(p)) / 32768.0);
-                    } else {
-                        const quint32 raw = u32(p);
-                        float f;
-                        std::memcpy(&f, &raw, sizeof f);
-                        value[c] = std::abs(f);
-                    }
-                }
-                peaks.left = std::max(peaks.left, value[0]);
-                peaks.right = std::max(peaks.right, value[1]);
-            }
-            return peaks;
-        }
-        at = body + size + (size & 1);
-    }
-    return peaks;
-}
-
 // The same tone with one channel: the stereo file's left samples under a mono header.
 std::string MonoFrom(const std::string& stereo) {
     std::string mono = stereo.substr(0, 44);
@@ -146,16 +92,6 @@ std::string MonoFrom(const std::string& stereo) {
     put(40, data, 4);
     return mono;
 }
-
-// Makes a folder the working directory for the life of the guard; the "pcm" audio output writes
-// audiodump.wav there.
-struct WorkingDirectory {
-    explicit WorkingDirectory(const QString& path) : previous(QDir::currentPath()) {
-        QDir::setCurrent(path);
-    }
-    ~WorkingDirectory() { QDir::setCurrent(previous); }
-    QString previous;
-};
 
 }  // namespace
 
@@ -185,6 +121,12 @@ class TestMpvPlayer : public QObject {
     void destroysWhileStreaming();
     void destroysWhileConnecting();
 
+    void seeks_data();
+    void seeks();
+    void seekPastEndFinishes_data();
+    void seekPastEndFinishes();
+    void refusesSeek();
+
     void appliesBalance_data();
     void appliesBalance();
     void keepsPlayingWhileBalanceChanges();
@@ -213,6 +155,10 @@ void TestMpvPlayer::initTestCase() {
     WriteFile(dir_.filePath("notes.wav").toStdString(), std::string(4000, 'x'));
 
     http_.serveBytes("/tone.wav", tone_, "audio/wav");
+    const std::string minute = MakeSineWav(61.0);
+    WriteFile(dir_.filePath("minute.wav").toStdString(), minute);
+    // Slower than it plays, so that a seek far ahead must ask for a byte range.
+    http_.serveBytes("/minute.wav", minute, "audio/wav", 400000);
     http_.start();
 
     closedPort_ = ClosedLoopbackPort();
@@ -393,7 +339,6 @@ void TestMpvPlayer::playFromReadyRetriesLoadedAddress() {
 }
 
 void TestMpvPlayer::reportsDuration() {
-    WriteFile(dir_.filePath("minute.wav").toStdString(), MakeSineWav(61.0));
     MpvPlayer player("null");
     QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
     connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
@@ -526,6 +471,116 @@ void TestMpvPlayer::destroysWhileConnecting() {
     QCOMPARE(player->playState(), int(Transitioning));
     player.reset();
     QCoreApplication::processEvents();
+}
+
+void TestMpvPlayer::seeks_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<double>("target");
+    QTest::addColumn<double>("landed");
+    QTest::newRow("local file, ahead") << "%TMP%/minute.wav" << false << 30.0 << 30.0;
+    QTest::newRow("local file, negative is the start")
+        << "%TMP%/minute.wav" << false << -5.0 << 0.0;
+    QTest::newRow("local file, paused") << "%TMP%/minute.wav" << true << 40.0 << 40.0;
+    QTest::newRow("http stream, beyond what has arrived")
+        << "%HTTP%/minute.wav" << false << 45.0 << 45.0;
+    QTest::newRow("http stream, paused") << "%HTTP%/minute.wav" << true << 50.0 << 50.0;
+}
+
+// The position moves at once to the target, Seeked reports where playback landed, and a paused
+// medium stays paused there.
+void TestMpvPlayer::seeks() {
+    QFETCH(QString, url);
+    QFETCH(bool, paused);
+    QFETCH(double, target);
+    QFETCH(double, landed);
+
+    http_.clearTargets();
+    MpvPlayer player("null");
+    connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
+        if (state == Playing && paused) player.pause();
+    });
+    player.setURL(expand(url));
+    const int running = paused ? Paused : Playing;
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), running, kTimeout);
+    QCOMPARE(player.mediaLength(), 61.0);
+
+    QSignalSpy seeked(&player, &MediaPlayer::Seeked);
+    QVERIFY(player.seek(target));
+    QCOMPARE(player.currentPosition(), landed);
+    QTRY_COMPARE_WITH_TIMEOUT(seeked.count(), 1, kTimeout);
+    QVERIFY2(std::abs(seeked[0][0].toDouble() - landed) < 0.5,
+             qPrintable(QString::number(seeked[0][0].toDouble())));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), running, kTimeout);
+    // Paused, the position stays where the seek landed; playing, it moves on from there.
+    const double reached = seeked[0][0].toDouble();
+    if (paused)
+        QCOMPARE(player.currentPosition(), reached);
+    else
+        QVERIFY(player.currentPosition() >= reached && player.currentPosition() < reached + 2);
+    if (url.startsWith("%HTTP%") && landed > 0) {
+        const auto ranges = http_.ranges();
+        QVERIFY2(std::any_of(ranges.begin(), ranges.end(),
+                             [](const std::string& r) { return r.rfind("bytes=0-", 0) != 0; }),
+                 "no byte range past the start was asked for");
+    }
+}
+
+void TestMpvPlayer::seekPastEndFinishes_data() {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("local file") << "%TMP%/minute.wav";
+    QTest::newRow("http stream") << "%HTTP%/minute.wav";
+}
+
+// Past the end is the end: the medium finishes as if it had played out.
+void TestMpvPlayer::seekPastEndFinishes() {
+    QFETCH(QString, url);
+    MpvPlayer player("null");
+    QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
+    player.setURL(expand(url));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    QVERIFY(player.seek(1000));
+    QCOMPARE(player.currentPosition(), 61.0);
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Stopped), kTimeout);
+    QCOMPARE(Recorded(spy).mid(Recorded(spy).size() - 2), (States{MediaEnded, Stopped}));
+    QCOMPARE(player.currentPosition(), -1.0);
+}
+
+// Nothing to seek: nothing open, a stopped medium, and a live stream of unknown length.
+void TestMpvPlayer::refusesSeek() {
+    MpvPlayer player("null");
+    QSignalSpy seeked(&player, &MediaPlayer::Seeked);
+    QVERIFY(!player.seek(1));
+    QCOMPARE(player.currentPosition(), -1.0);
+    QCOMPARE(player.mediaLength(), -1.0);
+
+    player.setURL(expand("%TMP%/minute.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    player.stop();
+    QVERIFY(!player.seek(1));
+
+    // A live stream: chunked, and a WAV header that leaves the size open.
+    std::string live = MakeSineWav(20.0);
+    for (const size_t at : {size_t(4), size_t(40)}) live.replace(at, 4, std::string(4, '\xFF'));
+    HttpFixture http;
+    http.route("/live.wav", [live](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("audio/wav", [live](size_t offset,
+                                                             httplib::DataSink& sink) {
+            if (offset >= live.size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write(live.data() + offset, std::min<size_t>(20000, live.size() - offset));
+        });
+    });
+    http.start();
+    player.setURL(http.url("/live.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    QCOMPARE(player.mediaLength(), -1.0);
+    QVERIFY(!player.seek(5));
+    QCOMPARE(player.playState(), int(Playing));
+    QCOMPARE(seeked.count(), 0);
 }
 
 void TestMpvPlayer::appliesBalance_data() {

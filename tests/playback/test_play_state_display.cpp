@@ -81,6 +81,7 @@ void TestPlayStateDisplay::answersEveryState() {
     const Row& r = kTable[row];
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     w.开启连播->setChecked(continuous);
     h.state().nowPlayingTitle = "Singer - Title";
@@ -99,6 +100,8 @@ void TestPlayStateDisplay::answersEveryState() {
         w.停止项->setDisabled(preset);
         w.属性项->setDisabled(preset);
 
+        // The player reports only changes: it comes from another state each time.
+        h.player.state = r.state == Undefined ? Stopped : Undefined;
         h.player.report(r.state);
 
         QCOMPARE(w.缓冲时钟->interval(), Expected(r.buffering, kPresetBuffering));
@@ -127,6 +130,7 @@ void TestPlayStateDisplay::answersEveryState() {
 void TestPlayStateDisplay::takesFreshMediaOnEveryPlaying() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.duration = "03:25";
     h.player.report(Playing);
     const auto first = h.state().currentMedia;
@@ -142,6 +146,7 @@ void TestPlayStateDisplay::takesFreshMediaOnEveryPlaying() {
 void TestPlayStateDisplay::switchTimerRestartsAfterMediaEnded() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     w.开启连播->setChecked(true);
     h.player.report(Playing);
@@ -178,6 +183,7 @@ void TestPlayStateDisplay::showsNetworkProgress() {
     QFETCH(bool, keepsRunning);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.download = progress;
     h.player.band = bandWidth;
     h.player.report(Playing);
@@ -214,6 +220,7 @@ void TestPlayStateDisplay::showsPlayPosition() {
     QFETCH(QString, caption);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.position = position.toStdString();
     h.player.duration = duration.toStdString();
     h.player.report(Playing);
@@ -234,6 +241,7 @@ void TestPlayStateDisplay::showsBuffering() {
     QFETCH(QString, caption);
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     h.player.buffering = progress;
     h.app->playStateDisplay.ShowBuffering();
     QCOMPARE(QString::fromStdString(h.window().缓冲标签->caption()), caption);
@@ -243,6 +251,7 @@ void TestPlayStateDisplay::showsBuffering() {
 void TestPlayStateDisplay::timersDriveTheDisplays() {
     AppHarness h;
     h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
     MainWindow& w = h.window();
     h.state().nowPlayingTitle = "Singer - Title";
     h.player.buffering = 37;

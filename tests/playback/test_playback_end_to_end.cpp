@@ -28,6 +28,7 @@ class Session {
     // A row with `seconds` of audio; 0 makes a row the catalogue cannot locate.
     explicit Session(const std::vector<double>& songs) : player("null"), h(&player) {
         h.app->OnMainWindowCreated();
+        QVERIFY(h.drain());
         MainWindow& w = h.window();
         for (size_t i = 0; i < songs.size(); ++i) {
             const std::string n = std::to_string(i);

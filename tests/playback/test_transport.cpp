@@ -58,6 +58,7 @@ void TestTransport::playSelectedRowIgnoresShortTitles() {
 
     w.试听项->choose();
     emit w.播放列表框->rowDoubleClicked();
+    QVERIFY(h.drain());
 
     QCOMPARE(LocationRequests(h.fixture).size(), size_t(0));
     QVERIFY(h.player.urls.empty());
@@ -123,6 +124,7 @@ void TestTransport::playSelectedRowResolvesAndPlays() {
     h.fixture.clearTargets();
 
     emit w.播放列表框->rowDoubleClicked();
+    QVERIFY(h.drain());
 
     QCOMPARE(h.fixture.targets(), std::vector<std::string>{target});
     QCOMPARE(player.urls.size(), size_t(1));
@@ -154,10 +156,10 @@ void TestTransport::openLocalFile_data() {
     QTest::newRow("cancelled with the loaded file kept")
         << "/m/a.wav"
         << "/m/a.wav" << false << "" << false << "before";
-    // The dialog keeps the earlier name: cancelling after another song began plays it again.
+    // Cancelling does nothing, even though the dialog keeps the earlier name.
     QTest::newRow("cancelled after another song began")
         << "/m/a.wav"
-        << "http://a/b.mp3" << false << "" << true << "a";
+        << "http://a/b.mp3" << false << "" << false << "before";
 }
 
 void TestTransport::openLocalFile() {
@@ -178,67 +180,93 @@ void TestTransport::openLocalFile() {
 
     QCOMPARE(h.dialogs.shown.size(), size_t(1));
     QCOMPARE(Q(h.dialogs.shown[0].title), QString("打开音乐文件"));
-    QCOMPARE(Q(h.dialogs.shown[0].filter),
-             QString("音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)"));
-    const QString expectedUrl = assigns ? (confirm ? chosen : earlierChoice) : current;
+    QCOMPARE(Q(h.dialogs.shown[0].filter), Q(w.打开对话框.filter));
+    const QString expectedUrl = assigns ? chosen : current;
     QCOMPARE(h.player.urls.size(), size_t(assigns ? 1 : 0));
     QCOMPARE(Q(h.player.url), expectedUrl);
     QCOMPARE(Q(h.state().nowPlayingTitle), title);
     QVERIFY(h.player.calls.empty());
 }
 
+// The player's transport as the real one answers it: pause from Playing or Buffering gives
+// Paused, play from Paused gives Playing, and play with an address from Stopped or Ready starts
+// loading; anything else changes nothing.
+class TransportPlayer : public WatchingPlayer {
+  public:
+    void play() override {
+        FakePlayer::play();
+        if (state == Paused) report(Playing);
+        if ((state == Stopped || state == Ready) && !url.empty()) report(Transitioning);
+    }
+    void pause() override {
+        FakePlayer::pause();
+        if (state == Playing || state == Buffering) report(Paused);
+    }
+};
+
 void TestTransport::playOrPause_data() {
     QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<int>("stateOnLoad");  // what the player reports once it has the file
     QTest::addColumn<bool>("asksForFile");
     QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("pressed");  // the button after the click: the player's real state
     QTest::newRow("at start, file playing at once")
-        << int(Undefined) << true << int(Playing) << true << "pause";
+        << int(Undefined) << "" << true << int(Playing) << true << "pause" << false;
     QTest::newRow("at start, file still connecting")
-        << int(Undefined) << true << int(Transitioning) << true << "play";
+        << int(Undefined) << "" << true << int(Transitioning) << true << "play" << false;
     QTest::newRow("at start, dialog cancelled")
-        << int(Undefined) << false << int(Undefined) << true << "play";
-    QTest::newRow("playing") << int(Playing) << true << int(Playing) << false << "pause";
-    QTest::newRow("paused") << int(Paused) << true << int(Paused) << false << "play";
-    QTest::newRow("stopped") << int(Stopped) << true << int(Stopped) << false << "play";
-    QTest::newRow("ready") << int(Ready) << true << int(Ready) << false << "play";
-    QTest::newRow("buffering") << int(Buffering) << true << int(Buffering) << false << "play";
+        << int(Undefined) << "" << false << int(Undefined) << true << "play" << false;
+    QTest::newRow("playing") << int(Playing) << "/m/a.wav" << true << 0 << false << "pause"
+                             << false;
+    QTest::newRow("paused") << int(Paused) << "/m/a.wav" << true << 0 << false << "play" << true;
+    QTest::newRow("stopped") << int(Stopped) << "/m/a.wav" << true << 0 << false << "play" << false;
+    QTest::newRow("ready, empty address")
+        << int(Ready) << "" << true << 0 << false << "play" << false;
+    QTest::newRow("buffering") << int(Buffering) << "http://a/b.mp3" << true << 0 << false
+                               << "pause" << false;
 }
 
 void TestTransport::playOrPause() {
     QFETCH(int, state);
+    QFETCH(QString, url);
     QFETCH(bool, confirm);
     QFETCH(int, stateOnLoad);
     QFETCH(bool, asksForFile);
     QFETCH(QString, call);
-    WatchingPlayer player;
-    AppHarness h(&player);
-    h.app->OnMainWindowCreated();
-    player.state = state;
-    player.onSetURL = [&] { player.report(stateOnLoad); };
-    h.dialogs.answers.push_back({confirm, "/m/tone.wav"});
+    QFETCH(bool, pressed);
+    // The button and the main menu's item run the same command.
+    for (const bool byMenu : {false, true}) {
+        TransportPlayer player;
+        AppHarness h(&player);
+        h.app->OnMainWindowCreated();
+        QVERIFY(h.drain());
+        player.state = state;
+        player.url = url.toStdString();
+        player.onSetURL = [&] { player.report(stateOnLoad); };
+        h.dialogs.answers.push_back({confirm, "/m/tone.wav"});
 
-    h.window().暂停图形按钮->click();
+        if (byMenu)
+            h.window().播放暂停项->choose();
+        else
+            h.window().暂停图形按钮->click();
 
-    QCOMPARE(h.dialogs.shown.size(), size_t(asksForFile ? 1 : 0));
-    QCOMPARE(player.urls, asksForFile && confirm ? std::vector<std::string>{"/m/tone.wav"}
-                                                 : std::vector<std::string>{});
-    QCOMPARE(player.calls, std::vector<std::string>{call.toStdString()});
-
-    // The main menu's item runs the same command.
-    player.calls.clear();
-    h.window().播放暂停项->choose();
-    QCOMPARE(player.calls, std::vector<std::string>{call.toStdString()});
+        QCOMPARE(h.dialogs.shown.size(), size_t(asksForFile ? 1 : 0));
+        QCOMPARE(player.urls, asksForFile && confirm ? std::vector<std::string>{"/m/tone.wav"}
+                                                     : std::vector<std::string>{});
+        QCOMPARE(player.calls, std::vector<std::string>{call.toStdString()});
+        QCOMPARE(h.window().暂停图形按钮->pressedState(), pressed);
+    }
 }
 
 void TestTransport::stopPlaybackStops() {
     AppHarness h;
     h.app->OnMainWindowCreated();
-    h.player.state = Playing;
+    QVERIFY(h.drain());
+    h.player.report(Playing);  // enables the menu item
     h.window().停止图形按钮->click();
     QCOMPARE(h.player.calls, std::vector<std::string>{"stop"});
-    h.player.report(Playing);  // enables the menu item
     h.window().停止项->choose();
     QCOMPARE(h.player.calls, (std::vector<std::string>{"stop", "stop"}));
 }

@@ -19,6 +19,7 @@
 #include "scan.h"
 #include "shell/tamboro_app.h"
 #include "support/audio_files.h"
+#include "support/drain_requests.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
@@ -65,6 +66,7 @@ struct Client {
         QObject::connect(&player, &MediaPlayer::PlayStateChange, &player,
                          [this](int state) { states.push_back(state); });
         app.OnMainWindowCreated();
+        DrainRequests(app);
     }
 
     MainWindow& window() { return app.window; }
@@ -74,6 +76,7 @@ struct Client {
     void Search(const std::string& text) {
         window().搜索框->setText(QString::fromStdString(text));
         emit window().搜索透明标签->leftButtonDown(5, 5, 0);
+        DrainRequests(app);
     }
     std::vector<std::string> Column(int column) {
         std::vector<std::string> out;
@@ -169,6 +172,7 @@ class TestClientWithService : public QObject {
         Client& c = *client_;
         c.list().deleteAllRows();
         c.window().榜单项[item]->choose();
+        QVERIFY(DrainRequests(c.app));
         QVERIFY(c.list().rowCount() > 0);
         QCOMPARE(c.app.state.listedCount, c.list().rowCount());
         checkRowsAreLibrarySongs();
@@ -181,6 +185,7 @@ class TestClientWithService : public QObject {
         std::set<int> featured, second;
         for (int round = 0; round < 300 && (featured.size() < 11 || second.size() < 4); ++round) {
             c.window().刷新项->choose();
+            QVERIFY(DrainRequests(c.app));
             const auto& draws = c.random.draws;
             QVERIFY(draws.size() >= 2);
             const int first = draws[draws.size() - 2], last = draws.back();
@@ -243,6 +248,7 @@ class TestClientWithService : public QObject {
         QVERIFY(c.SelectSong(SongTitled(title)));
         QCOMPARE(c.window().搜索框->text().toStdString(), boxText);
         emit c.window().搜索透明标签->leftButtonDown(5, 5, 0);
+        QVERIFY(DrainRequests(c.app));
         QCOMPARE(c.Column(2), std::vector<std::string>{title});
         QCOMPARE(c.list().cellText(0, 1), ShownSinger(SongTitled(title)));
     }
@@ -259,6 +265,7 @@ class TestClientWithService : public QObject {
         QVERIFY(c.SelectSong(song));
         c.states.clear();
         c.window().试听项->choose();
+        QVERIFY(DrainRequests(c.app));
         const std::string address = c.player.URL();
         QVERIFY2(address.rfind("http://" + server_->host() + "/m/", 0) == 0, address.c_str());
         QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kTimeout);
@@ -285,6 +292,7 @@ class TestClientWithService : public QObject {
         const LibrarySong& song = SongTitled(title);
         QVERIFY(c.SelectSong(song));
         c.window().歌词项->choose();
+        QVERIFY(DrainRequests(c.app));
         QVERIFY(c.dialogs.messages.empty());
         if (!song.lyrics) {
             QCOMPARE(c.app.state.lyricsId, std::string("0"));
@@ -317,6 +325,7 @@ class TestClientWithService : public QObject {
         c.Search("星光");
         c.Search("星光");
         c.app.startupLists.LoadHotKeywords();
+        QVERIFY(DrainRequests(c.app));
         const auto after = items();
         QCOMPARE(after.size(), size_t(4));
         QCOMPARE(after[0], std::string("星光"));  // searched most
@@ -327,6 +336,7 @@ class TestClientWithService : public QObject {
         c.list().deleteAllRows();
         c.window().关键字框->setCurrentIndex(1);
         emit c.window().关键字框->activated(1);
+        QVERIFY(DrainRequests(c.app));
         QCOMPARE(c.window().搜索框->text(), QString("Rain & Sun"));
         QCOMPARE(c.Column(2), std::vector<std::string>{"Rain & Sun"});
     }
@@ -351,6 +361,7 @@ class TestClientWithService : public QObject {
         c.window().下载提示透明标签->setCaption("");
         c.dialogs.answers.push_back({true, path});
         c.window().下载项->choose();
+        QVERIFY(DrainRequests(c.app));
         QCOMPARE(c.dialogs.shown.size(), size_t(1));
         QCOMPARE(c.dialogs.shown[0].fileName, offered);
         QTRY_COMPARE_WITH_TIMEOUT(c.window().下载提示透明标签->caption(),

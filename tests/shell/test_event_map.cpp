@@ -157,6 +157,7 @@ class TestEventMap : public QObject {
         h->app->properties.runModal = [this](PropertiesWindow&) { ++propertiesOpened; };
         propertiesOpened = 0;
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         QCOMPARE(w().播放列表框->rowCount(), 4);
         QCOMPARE(w().关键字框->count(), 2);
         w().show();
@@ -416,6 +417,7 @@ class TestEventMap : public QObject {
                 emit w().trayEvent(3);
                 break;
         }
+        QVERIFY(h->drain());
 
         const QRegularExpression pattern(expected);
         const auto widget = [&] { return w().findChild<QWidget*>(what); };

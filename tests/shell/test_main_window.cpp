@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "support/app_harness.h"
@@ -314,7 +315,15 @@ class TestMainWindow : public QObject {
         QCOMPARE(w.保存文件对话框.filter, filter);
         QCOMPARE(int(w.打开对话框.kind), int(CommonDialog::Open));
         QCOMPARE(w.打开对话框.title, std::string("打开音乐文件"));
-        QCOMPARE(w.打开对话框.filter, filter);
+        // The open dialog keeps that filter first and adds every type the player plays, MIDI
+        // (which it cannot play) left out.
+        const QStringList openFilters = QString::fromStdString(w.打开对话框.filter).split(";;");
+        QCOMPARE(openFilters.size(), 2);
+        QCOMPARE(openFilters[0].toStdString(), filter);
+        QVERIFY(openFilters[1].startsWith("所有音频文件 ("));
+        for (const char* type : {"*.mp3", "*.wma", "*.wav", "*.flac", "*.ogg", "*.opus", "*.m4a"})
+            QVERIFY2(openFilters[1].split(QRegularExpression("[ ()]")).contains(type), type);
+        QVERIFY(!openFilters[1].contains("*.mid"));
     }
 
     void menu_data() {

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QtTest>
+#include <atomic>
 
 #include "support/app_harness.h"
 
@@ -55,6 +56,7 @@ class TestStartup : public QObject {
             file.write(ini);
         }
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         QCOMPARE(w().开启连播->checked(), continuous);
         QCOMPARE(w().随即播放->checked(), random);
         QCOMPARE(w().开启连播->action()->isChecked(), continuous);
@@ -95,6 +97,7 @@ class TestStartup : public QObject {
         };
 
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(mixerOpens, 1);
         QCOMPARE(seeds, 1);
@@ -118,11 +121,37 @@ class TestStartup : public QObject {
         QCOMPARE(w().关键字框->itemText(1), QString("Faye"));
     }
 
+    // The window is on screen and painted before the first start-up request leaves, and the
+    // start-up sequence then runs once.
+    void windowPaintedBeforeStartupRequests() {
+        QObject context;
+        std::atomic<bool> painted{false};
+        QObject::connect(&w(), &MainWindow::painted, &context, [&] { painted = true; });
+        std::atomic<int> paintedAtFirstRequest{-1};
+        h->fixture.route("/x", [&](const httplib::Request&, httplib::Response& res) {
+            int unseen = -1;
+            paintedAtFirstRequest.compare_exchange_strong(unseen, painted ? 1 : 0);
+            res.set_content(kList, "text/plain");
+        });
+        h->app->Start();
+        QVERIFY(w().isVisible());
+        QVERIFY(h->fixture.targets().empty());
+        QTRY_COMPARE_WITH_TIMEOUT(h->fixture.targets().size(), size_t(3), 20000);
+        QCOMPARE(paintedAtFirstRequest.load(), 1);
+        QVERIFY(w().trayIconInstalled());
+        // A later paint starts nothing again.
+        w().repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(h->fixture.targets().size(), size_t(3));
+        QCOMPARE(h->mixer.calls.size(), size_t(3));
+    }
+
     // With nothing answering, start-up still finishes, shows an empty list and keyword box,
     // and the program goes on working.
     void networkDown() {
         h->fixture.stop();
         h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
         QCOMPARE(w().播放列表框->rowCount(), 0);
@@ -135,6 +164,7 @@ class TestStartup : public QObject {
         // the window still hides in the tray.
         w().下载提示透明标签->setCaption("下载任务取消");
         w().刷新项->choose();
+        QVERIFY(h->drain());
         QCOMPARE(w().下载提示透明标签->caption(), std::string());
         QCOMPARE(w().播放列表框->rowCount(), 0);
         w().隐藏项->choose();

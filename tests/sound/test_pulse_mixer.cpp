@@ -77,6 +77,8 @@ class PrivateServer {
         env.insert("HOME", dir_.filePath("home"));
         env.remove("PULSE_SERVER");
         env.remove("DISPLAY");  // no D-Bus daemon autolaunched through X11
+        // On the tests' session bus the main test server already holds PulseAudio's bus name.
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "-F",

@@ -51,6 +51,7 @@ class TestVolumeWithoutServer : public QObject {
     void startupReportsOnceAndGoesOn() {
         Session s;
         s.h.app->OnMainWindowCreated();
+        QVERIFY(s.h.drain());
         QCOMPARE(s.failures(), 1);
         QVERIFY(s.h.window().trayIconInstalled());
         // Both start-up lists and the hot keywords were asked for after the failure.

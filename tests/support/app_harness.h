@@ -2,7 +2,8 @@
 
 // The real program, offscreen, on a loopback catalogue fixture (already started: give it answers
 // with setResponse/route) and the fakes of fakes.h. Tests reach every control through
-// window() and drive it as a user would; OnMainWindowCreated is theirs to call.
+// window() and drive it as a user would; OnMainWindowCreated is theirs to call. Catalogue
+// answers arrive later, on the event loop: drain() waits for them.
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include "catalogue/http_client.h"
 #include "playback/settings_store.h"
 #include "shell/tamboro_app.h"
+#include "support/drain_requests.h"
 #include "support/fakes.h"
 #include "support/http_fixture.h"
 
@@ -36,6 +38,8 @@ struct AppHarness {
     }
 
     MainWindow& window() { return app->window; }
+    // Waits, bounded, until every catalogue request asked for has had its answer applied.
+    bool drain() { return DrainRequests(*app); }
     AppState& state() { return app->state; }
 
     QTemporaryDir configDir;

@@ -98,7 +98,8 @@ class FakeMixer : public Mixer {
     std::function<void()> onOpen;
 };
 
-// A player whose state the test sets; every change raises PlayStateChange like the real one.
+// A player whose state the test sets. Like the real one it raises PlayStateChange only when the
+// state really changes: reporting the state it is already in raises nothing.
 class FakePlayer : public MediaPlayer {
   public:
     std::string URL() const override { return url; }
@@ -111,17 +112,24 @@ class FakePlayer : public MediaPlayer {
     void pause() override { calls.push_back("pause"); }
     void stop() override { calls.push_back("stop"); }
     std::string currentPositionString() const override { return position; }
+    double currentPosition() const override { return positionSeconds; }
+    bool seek(double seconds) override {
+        seeks.push_back(seconds);
+        return lengthSeconds >= 0;
+    }
     void setBalance(int b) override { balances.push_back(b); }
     int downloadProgress() const override { return download; }
     int bufferingProgress() const override { return buffering; }
     int bandWidth() const override { return band; }
     std::string durationString() const override { return duration; }
+    double mediaLength() const override { return lengthSeconds; }
     std::string getItemInfo(const std::string& name) const override {
         const auto it = info.find(name);
         return it == info.end() ? std::string() : it->second;
     }
 
     void report(int newState) {
+        if (newState == state) return;
         state = newState;
         emit PlayStateChange(newState);
     }
@@ -131,6 +139,8 @@ class FakePlayer : public MediaPlayer {
     int state = Undefined;
     std::vector<std::string> calls;
     std::string position, duration;
+    double positionSeconds = -1, lengthSeconds = -1;
+    std::vector<double> seeks;
     int download = 0, buffering = 0, band = 0;
     std::vector<int> balances;
     std::map<std::string, std::string> info;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -18,13 +19,15 @@
 // A real HTTP server on 127.0.0.1 with a free port, run on its own thread for the life of the
 // fixture. Answers come from setResponse (by exact raw target) and route (by path), which may be
 // changed at any time; handlers registered on `server` itself before start() come first. Every
-// request's raw target (the bytes after the method, as they came on the wire) is recorded.
+// request's raw target (the bytes after the method, as they came on the wire) and every Range
+// header are recorded.
 class HttpFixture {
   public:
     HttpFixture() {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             targets_.push_back(req.target);
+            if (req.has_header("Range")) ranges_.push_back(req.get_header_value("Range"));
             return httplib::Server::HandlerResponse::Unhandled;
         });
     }
@@ -36,7 +39,15 @@ class HttpFixture {
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             Handler handler;
             {
-                std::lock_guard lock(mutex_);
+                std::unique_lock lock(mutex_);
+                if (const auto hit = delayed_.find(req.target); hit != delayed_.end()) {
+                    const auto [body, delay] = hit->second;
+                    // Released early when the fixture stops.
+                    stopped_.wait_for(lock, delay, [this] { return stopping_; });
+                    res.set_content(body, "text/plain");
+                    ++delayedAnswers_;
+                    return;
+                }
                 if (const auto hit = responses_.find(req.target); hit != responses_.end()) {
                     res.set_content(hit->second, "text/plain");
                     return;
@@ -59,6 +70,11 @@ class HttpFixture {
             std::this_thread::yield();
     }
     void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
         server.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -71,6 +87,10 @@ class HttpFixture {
         std::lock_guard lock(mutex_);
         return targets_;
     }
+    std::vector<std::string> ranges() const {
+        std::lock_guard lock(mutex_);
+        return ranges_;
+    }
     void clearTargets() {
         std::lock_guard lock(mutex_);
         targets_.clear();
@@ -80,6 +100,17 @@ class HttpFixture {
     void setResponse(const std::string& target, std::string body) {
         std::lock_guard lock(mutex_);
         responses_[target] = std::move(body);
+    }
+    // Answers a request whose raw target is exactly `target` with `body`, `delay` after it came.
+    void setDelayedResponse(const std::string& target, std::string body,
+                            std::chrono::milliseconds delay) {
+        std::lock_guard lock(mutex_);
+        delayed_[target] = {std::move(body), delay};
+    }
+    // How many delayed answers have been sent.
+    int delayedAnswers() const {
+        std::lock_guard lock(mutex_);
+        return delayedAnswers_;
     }
     void route(const std::string& path, Handler handler) {
         std::lock_guard lock(mutex_);
@@ -115,12 +146,17 @@ class HttpFixture {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> targets_;
+    std::vector<std::string> ranges_;
     std::map<std::string, std::string> responses_;
+    std::map<std::string, std::pair<std::string, std::chrono::milliseconds>> delayed_;
+    int delayedAnswers_ = 0;
+    bool stopping_ = false;
+    std::condition_variable stopped_;
     std::map<std::string, Handler> routes_;
 };
 
 // A socket bound to a free port on 127.0.0.1; with `listen` the kernel completes connections to
-// it, but nothing ever reads or answers them.
+// it, but nothing ever reads or answers them: a catalogue that accepts and never answers.
 class SilentServer {
   public:
     explicit SilentServer(bool listen = true) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {

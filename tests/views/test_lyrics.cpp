@@ -35,7 +35,10 @@ struct LyricsCase {
         h.state().nowPlayingTitle = "playing";
         h.fixture.clearTargets();
     }
-    void choose() { h.window().歌词项->choose(); }
+    void choose() {
+        h.window().歌词项->choose();
+        QVERIFY(h.drain());
+    }
     void verifyUntouched() {
         QCOMPARE(Q(h.state().encodedUrl), QString("enc"));
         QCOMPARE(Q(h.state().decodedName), QString("dec"));

@@ -1,0 +1,67 @@
+#include "catalogue/catalogue_requests.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMetaObject>
+
+CatalogueRequests::~CatalogueRequests() {
+    Close();
+}
+
+void CatalogueRequests::Fetch(Purpose purpose, const std::string& url, Answer onAnswer,
+                              std::function<void()> onReplaced) {
+    if (closed_) return;
+    std::function<void()> replaced;
+    if (std::optional<Pending>& old = pending_[purpose]) {
+        http_.Abort(old->ticket);
+        replaced = std::move(old->onReplaced);
+        old.reset();
+    }
+    const uint64_t serial = ++lastSerial_;
+    // Runs on the client's thread: only hands the body over. The client never runs it after
+    // Abort has returned, and a call still queued goes with this object.
+    const HttpClient::Ticket ticket = http_.Start(url, [this, purpose, serial](std::string body) {
+        QMetaObject::invokeMethod(
+            this, [this, purpose, serial, body = std::move(body)] { Apply(purpose, serial, body); },
+            Qt::QueuedConnection);
+    });
+    pending_[purpose] = Pending{serial, ticket, std::move(onAnswer), std::move(onReplaced)};
+    UpdateBusyCursor();
+    if (replaced) replaced();
+}
+
+void CatalogueRequests::Apply(Purpose purpose, uint64_t serial, const std::string& body) {
+    std::optional<Pending>& pending = pending_[purpose];
+    // An answer that was already on its way when its request was replaced or aborted.
+    if (!pending || pending->serial != serial) return;
+    const Answer onAnswer = std::move(pending->onAnswer);
+    pending.reset();
+    onAnswer(body);
+    UpdateBusyCursor();
+}
+
+void CatalogueRequests::Close() {
+    closed_ = true;
+    for (std::optional<Pending>& pending : pending_) {
+        if (pending) http_.Abort(pending->ticket);
+        pending.reset();
+    }
+    UpdateBusyCursor();
+}
+
+int CatalogueRequests::inFlight() const {
+    int count = 0;
+    for (const std::optional<Pending>& pending : pending_) count += pending.has_value();
+    return count;
+}
+
+void CatalogueRequests::UpdateBusyCursor() {
+    const bool busy = inFlight() > 0;
+    if (busy == cursorShown_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    cursorShown_ = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    else
+        QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "catalogue/http_client.h"
+
+// The catalogue requests of the window. The waiting happens on the HTTP client's own thread, so
+// the window never waits on the network; each answer is applied on the user-interface thread. A
+// newer request of the same purpose replaces one still in flight, whose answer is then never
+// applied. The busy cursor shows while at least one request is in flight.
+class CatalogueRequests : public QObject {
+    Q_OBJECT
+  public:
+    // Search, charts and the start-up lists all fill the result list, so they share one purpose.
+    enum Purpose { List, Keywords, Play, Download, Lyrics, kPurposeCount };
+    using Answer = std::function<void(const std::string& body)>;
+
+    explicit CatalogueRequests(HttpClient& http) : http_(http) {}
+    ~CatalogueRequests() override;
+    CatalogueRequests(const CatalogueRequests&) = delete;
+    CatalogueRequests& operator=(const CatalogueRequests&) = delete;
+
+    // Asks for `url`; `onAnswer` gets the body (empty on any failure). When this replaces a
+    // request in flight, that one's `onReplaced` runs instead of its answer.
+    void Fetch(Purpose purpose, const std::string& url, Answer onAnswer,
+               std::function<void()> onReplaced = {});
+    // Aborts every request in flight and refuses new ones: no answer is applied after this.
+    void Close();
+    // Requests asked for whose answers have not been applied yet.
+    int inFlight() const;
+
+  private:
+    struct Pending {
+        uint64_t serial;
+        HttpClient::Ticket ticket;
+        Answer onAnswer;
+        std::function<void()> onReplaced;
+    };
+    void Apply(Purpose purpose, uint64_t serial, const std::string& body);
+    void UpdateBusyCursor();
+
+    HttpClient& http_;
+    std::array<std::optional<Pending>, kPurposeCount> pending_;
+    uint64_t lastSerial_ = 0;
+    bool closed_ = false;
+    bool cursorShown_ = false;
+};

@@ -1,0 +1,133 @@
+#include "playback/lazy_player.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QtDebug>
+#include <clocale>
+
+#include "playback/player_module.h"
+
+LazyPlayer::LazyPlayer(std::string modulePath, std::string audioOutput, QObject* parent)
+    : MediaPlayer(parent),
+      modulePath_(std::move(modulePath)),
+      audioOutput_(std::move(audioOutput)) {
+    // The engine needs '.' as the decimal separator; setting it here rather than at the first play
+    // keeps the program's number format the same from start to end.
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+// The engine goes with this object; the module stays loaded, since FFmpeg and the libraries
+// behind libmpv are not made to be unloaded while the process runs.
+LazyPlayer::~LazyPlayer() = default;
+
+std::string LazyPlayer::ProgramModulePath() {
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString inBuild = programDir + "/" TAMBORO_PLAYER_MODULE;
+    if (QFileInfo::exists(inBuild)) return inBuild.toStdString();
+    return (programDir + "/" TAMBORO_PLAYER_MODULE_FROM_BINDIR "/" TAMBORO_PLAYER_MODULE)
+        .toStdString();
+}
+
+void LazyPlayer::loadEngine() {
+    if (loadTried_) return;
+    loadTried_ = true;
+    QLibrary module(QString::fromStdString(modulePath_));
+    const auto create = reinterpret_cast<CreatePlayerFunction>(module.resolve(kCreatePlayerSymbol));
+    if (!create) {
+        qWarning("player module not loaded: %s", qPrintable(module.errorString()));
+        return;
+    }
+    engine_.reset(create(
+        audioOutput_.c_str(), [this](int state) { emit PlayStateChange(state); },
+        [this](double position) { emit Seeked(position); }));
+    if (balance_) engine_->setBalance(*balance_);
+}
+
+std::string LazyPlayer::URL() const {
+    return engine_ ? engine_->URL() : url_;
+}
+
+void LazyPlayer::setURL(const std::string& url) {
+    loadEngine();
+    if (engine_) {
+        engine_->setURL(url);
+        return;
+    }
+    url_ = url;
+    setFallbackState(Ready);
+}
+
+void LazyPlayer::setFallbackState(int state) {
+    if (state == state_) return;
+    state_ = state;
+    emit PlayStateChange(state);
+}
+
+int LazyPlayer::playState() const {
+    return engine_ ? engine_->playState() : state_;
+}
+
+// Without an engine nothing ever plays: a retried address fails again and a stop is reported.
+void LazyPlayer::play() {
+    if (engine_)
+        engine_->play();
+    else if (state_ == Stopped && !url_.empty())
+        setFallbackState(Ready);
+}
+
+void LazyPlayer::pause() {
+    if (engine_) engine_->pause();
+}
+
+void LazyPlayer::stop() {
+    if (engine_)
+        engine_->stop();
+    else if (state_ != Undefined)
+        setFallbackState(Stopped);
+}
+
+std::string LazyPlayer::currentPositionString() const {
+    return engine_ ? engine_->currentPositionString() : std::string();
+}
+
+double LazyPlayer::currentPosition() const {
+    return engine_ ? engine_->currentPosition() : -1;
+}
+
+// Nothing is open until the engine has been loaded.
+bool LazyPlayer::seek(double seconds) {
+    return engine_ && engine_->seek(seconds);
+}
+
+void LazyPlayer::setBalance(int balance) {
+    if (engine_)
+        engine_->setBalance(balance);
+    else
+        balance_ = balance;
+}
+
+int LazyPlayer::downloadProgress() const {
+    return engine_ ? engine_->downloadProgress() : 0;
+}
+
+int LazyPlayer::bufferingProgress() const {
+    return engine_ ? engine_->bufferingProgress() : 0;
+}
+
+int LazyPlayer::bandWidth() const {
+    return engine_ ? engine_->bandWidth() : 0;
+}
+
+std::string LazyPlayer::durationString() const {
+    return engine_ ? engine_->durationString() : std::string();
+}
+
+double LazyPlayer::mediaLength() const {
+    return engine_ ? engine_->mediaLength() : -1;
+}
+
+std::string LazyPlayer::getItemInfo(const std::string& name) const {
+    if (engine_) return engine_->getItemInfo(name);
+    return name == "SourceURL" ? url_ : std::string();
+}

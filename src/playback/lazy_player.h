@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "playback/media_player.h"
+
+// The media player whose engine (the player module, with libmpv and FFmpeg) is loaded at the first
+// address assigned, so that the window, the lists and an idle program never map it. Until then it
+// is a fresh player: no address, Undefined, every figure empty or zero; a balance set meanwhile is
+// handed to the engine before its first load. Afterwards every call goes to the engine and its
+// play-state changes are raised here. A module that cannot be loaded leaves a player that answers
+// every address with Ready, as the engine does when libmpv cannot start, and a stop with Stopped.
+class LazyPlayer : public MediaPlayer {
+    Q_OBJECT
+  public:
+    LazyPlayer(std::string modulePath, std::string audioOutput, QObject* parent = nullptr);
+    ~LazyPlayer() override;
+
+    // The module's file: beside the program's executable in a build, in the library folder
+    // once installed.
+    static std::string ProgramModulePath();
+
+    bool engineLoaded() const { return engine_ != nullptr; }
+
+    std::string URL() const override;
+    void setURL(const std::string& url) override;
+    int playState() const override;
+
+    void play() override;
+    void pause() override;
+    void stop() override;
+    std::string currentPositionString() const override;
+    double currentPosition() const override;
+    bool seek(double seconds) override;
+
+    void setBalance(int balance) override;
+
+    int downloadProgress() const override;
+    int bufferingProgress() const override;
+    int bandWidth() const override;
+
+    std::string durationString() const override;
+    double mediaLength() const override;
+    std::string getItemInfo(const std::string& name) const override;
+
+  private:
+    void loadEngine();
+    void setFallbackState(int state);
+
+    std::string modulePath_;
+    std::string audioOutput_;
+    std::unique_ptr<MediaPlayer> engine_;
+    bool loadTried_ = false;
+    std::optional<int> balance_;
+    // Only while there is no engine.
+    std::string url_;
+    int state_ = Undefined;
+};

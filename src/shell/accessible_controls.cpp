@@ -1,0 +1,87 @@
+#include "shell/accessible_controls.h"
+
+#include <QAccessibleWidget>
+
+#include "shell/main_window.h"
+
+namespace {
+
+// The program's labels: static text, or a push button whose press action does what a click does
+// for the labels that act as buttons. Decided at each question, as the interface may be created
+// while the label is still being built.
+class LabelAccessible : public QAccessibleWidget {
+  public:
+    explicit LabelAccessible(MouseLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QAccessible::Role role() const override {
+        return label()->actsAsButton() ? QAccessible::Button : QAccessible::StaticText;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && label()->accessibleName().isEmpty()) return label()->text();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        if (!label()->actsAsButton()) return QAccessibleWidget::actionNames();
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && label()->actsAsButton())
+            label()->press();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+  private:
+    MouseLabel* label() const { return static_cast<MouseLabel*>(widget()); }
+};
+
+QAccessibleInterface* LabelFactory(const QString& className, QObject* object) {
+    auto* label = qobject_cast<MouseLabel*>(object);
+    return label && className == "MouseLabel" ? new LabelAccessible(label) : nullptr;
+}
+
+struct Description {
+    QWidget* control;
+    const char* name;
+    const char* description;
+    const char* tooltip;  // null: none
+};
+
+}  // namespace
+
+void DescribeControls(MainWindow& w) {
+    static const bool installed = [] {
+        QAccessible::installFactory(LabelFactory);
+        return true;
+    }();
+    (void)installed;
+    for (MouseLabel* label :
+         {static_cast<MouseLabel*>(w.搜索透明标签), static_cast<MouseLabel*>(w.刷新透明标签),
+          static_cast<MouseLabel*>(w.下载透明标签), static_cast<MouseLabel*>(w.停止下载标签)})
+        label->setActsAsButton(true);
+    const Description descriptions[] = {
+        {w.打开图形按钮, "打开", "打开本地音乐文件", "打开本地音乐文件 (Ctrl+O)"},
+        {w.音量拖动, "音量", "系统音量旋钮:拖动或滚动鼠标滚轮调节",
+         "系统音量:拖动或滚动滚轮调节 (Ctrl+上/Ctrl+下)"},
+        {w.图形按钮6, "静音", "打开或关闭系统静音", "静音"},
+        {w.暂停图形按钮, "播放/暂停", "播放或暂停当前歌曲", "播放/暂停 (空格)"},
+        {w.停止图形按钮, "停止", "停止播放", "停止播放"},
+        {w.停止按钮, "停止", "停止播放", "停止播放"},
+        {w.图形按钮1, "热门关键字", "打开热门关键字列表", "热门关键字"},
+        {w.小化图形按钮, "最小化", "最小化窗口", "最小化"},
+        {w.大化图形按钮, "最大化", "窗口大小固定,此按钮不起作用", "最大化"},
+        {w.关闭图形按钮, "关闭", "退出 Tamboro", "关闭 (Ctrl+Q)"},
+        {w.搜索框, "搜索内容", "输入歌名或歌手,按回车搜索 (Ctrl+F)", nullptr},
+        {w.搜索透明标签, "搜索", "按歌名或歌手搜索歌曲", nullptr},
+        {w.刷新透明标签, "刷新", "重新载入歌曲榜单", nullptr},
+        {w.下载透明标签, "开始下载", "下载选中的歌曲 (Ctrl+D)", nullptr},
+        {w.停止下载标签, "停止下载", "停止正在进行的下载", nullptr},
+        {w.播放列表框, "歌曲列表", "搜索结果或榜单中的歌曲;按回车播放选中的歌曲", nullptr},
+    };
+    for (const Description& d : descriptions) {
+        d.control->setAccessibleName(QString::fromUtf8(d.name));
+        d.control->setAccessibleDescription(QString::fromUtf8(d.description));
+        if (d.tooltip) d.control->setToolTip(QString::fromUtf8(d.tooltip));
+    }
+}

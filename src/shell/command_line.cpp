@@ -1,0 +1,56 @@
+#include "shell/command_line.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+bool IsHostAndPort(const QString& text) {
+    static const QRegularExpression form(R"(^[A-Za-z0-9.\-]+:\d{1,5}$)");
+    return form.match(text).hasMatch();
+}
+
+void MoveCatalogue(CatalogueEndpoints& endpoints, const std::string& host) {
+    const std::string builtPrefix = "http://" + endpoints.host + "/";
+    if (endpoints.keywordsUrl.rfind(builtPrefix, 0) == 0)
+        endpoints.keywordsUrl =
+            "http://" + host + "/" + endpoints.keywordsUrl.substr(builtPrefix.size());
+    endpoints.host = host;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(const QStringList& arguments, const QString& environmentHost) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Tamboro, a small music client for an online song catalogue.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption catalogue(
+        "catalogue", "The catalogue service to use (also TAMBORO_CATALOGUE).", "HOST:PORT");
+    parser.addOption(catalogue);
+    parser.addPositionalArgument("files", "Local files or http/https addresses to play.",
+                                 "[FILE|URL...]");
+    parser.process(arguments);
+
+    CommandLine line;
+    const QString host = parser.isSet(catalogue) ? parser.value(catalogue) : environmentHost;
+    if (!host.isEmpty()) {
+        if (!IsHostAndPort(host)) {
+            line.error = "the catalogue must be given as HOST:PORT, not \"" + host + "\"";
+            return line;
+        }
+        MoveCatalogue(line.endpoints, host.toStdString());
+    }
+    for (const QString& argument : parser.positionalArguments()) {
+        const QUrl url = QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isLocalFile() && scheme != "http" && scheme != "https") {
+            line.error = "only local files and http/https addresses play: \"" + argument + "\"";
+            return line;
+        }
+        line.addresses.append(url.toString(QUrl::FullyEncoded));
+    }
+    return line;
+}

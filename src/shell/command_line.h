@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "catalogue/requests.h"
+
+// What the command line asks for.
+struct CommandLine {
+    CatalogueEndpoints endpoints;
+    // file:// and http(s):// addresses to play, the first of them at once.
+    QStringList addresses;
+    // Set when the arguments are wrong; the program says so and ends.
+    QString error;
+};
+
+// Reads the arguments (the program's name first). --help and --version print and end the
+// program here. The catalogue host comes from --catalogue, else from `environmentHost`
+// (TAMBORO_CATALOGUE), else from the build; the hot-keywords page moves with it when it was on
+// the build's host.
+CommandLine ReadCommandLine(const QStringList& arguments, const QString& environmentHost);

@@ -1,0 +1,203 @@
+#include "shell/mpris_service.h"
+
+#include <QDBusMessage>
+#include <QUrl>
+
+#include "playback/media_player.h"
+#include "shell/mpris_adaptors.h"
+#include "shell/tamboro_app.h"
+
+namespace {
+
+constexpr char kPlayerInterface[] = "org.mpris.MediaPlayer2.Player";
+constexpr double kMicroseconds = 1e6;
+
+}  // namespace
+
+MprisService::MprisService(TamboroApp& app) : app_(app), bus_(QString()) {
+    new MprisRootAdaptor(*this);
+    new MprisPlayerAdaptor(*this);
+    MediaPlayer& player = app_.window.MP3播放器;
+    connect(&player, &MediaPlayer::PlayStateChange, this, &MprisService::AnnounceChanges);
+    connect(&player, &MediaPlayer::Seeked, this,
+            [this](double seconds) { emit Seeked(qlonglong(seconds * kMicroseconds)); });
+    // After the event map's own handler has moved the knob and set the volume.
+    connect(app_.window.音量拖动, &PictureButton::mouseMoved, this, &MprisService::AnnounceChanges);
+}
+
+bool MprisService::Register(QDBusConnection bus) {
+    if (!bus.isConnected()) return false;
+    if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) return false;
+    if (!bus.registerService(kServiceName)) {
+        bus.unregisterObject(kObjectPath);
+        return false;
+    }
+    bus_ = bus;
+    announced_ = PlayerProperties();
+    return true;
+}
+
+QStringList MprisService::UriSchemes() {
+    return {"file", "http", "https"};
+}
+
+QStringList MprisService::MimeTypes() {
+    return QString(TAMBORO_MIME_TYPES).split(',', Qt::SkipEmptyParts);
+}
+
+void MprisService::Raise() {
+    app_.chrome.BringToFront();
+}
+
+void MprisService::Quit() {
+    app_.EndProgram();
+}
+
+// The pause button plays whatever is not playing; with nothing loaded it would ask for a file,
+// which a media key should not.
+void MprisService::Play() {
+    const int state = app_.window.MP3播放器.playState();
+    if (state != Undefined && state != Playing && state != Buffering && state != Transitioning)
+        app_.transport.PlayOrPause();
+}
+
+void MprisService::Pause() {
+    const int state = app_.window.MP3播放器.playState();
+    if (state == Playing)
+        app_.transport.PlayOrPause();
+    else if (state == Buffering || state == Transitioning)
+        app_.state.playerControls->pause();
+}
+
+void MprisService::PlayPause() {
+    const int state = app_.window.MP3播放器.playState();
+    if (state == Buffering || state == Transitioning)
+        Pause();
+    else if (state != Undefined)
+        app_.transport.PlayOrPause();
+}
+
+void MprisService::Stop() {
+    app_.transport.StopPlayback();
+}
+
+void MprisService::Next() {
+    app_.autoAdvance.AdvanceToNextSong();
+}
+
+void MprisService::Previous() {
+    app_.autoAdvance.ReturnToPreviousSong();
+}
+
+// Beyond the end counts as the next song.
+void MprisService::Seek(qlonglong offset) {
+    MediaPlayer& player = app_.window.MP3播放器;
+    const double position = player.currentPosition();
+    const double length = player.mediaLength();
+    if (position < 0 || length < 0) return;
+    const double target = position + offset / kMicroseconds;
+    if (target > length)
+        Next();
+    else
+        player.seek(target);
+}
+
+void MprisService::SetPosition(const QDBusObjectPath& track, qlonglong position) {
+    MediaPlayer& player = app_.window.MP3播放器;
+    const double target = position / kMicroseconds;
+    if (track != TrackId() || target < 0 || target > player.mediaLength()) return;
+    player.seek(target);
+}
+
+bool MprisService::OpenUri(const QString& uri) {
+    return app_.transport.PlayUri(QUrl(uri));
+}
+
+void MprisService::Refuse(const QDBusMessage& call, const QString& why) {
+    call.setDelayedReply(true);
+    bus_.send(call.createErrorReply(QDBusError::InvalidArgs, why));
+}
+
+QString MprisService::PlaybackStatus() const {
+    switch (app_.window.MP3播放器.playState()) {
+        case Playing:
+        case Buffering:
+        case Transitioning:
+            return "Playing";
+        case Paused:
+            return "Paused";
+        default:
+            return "Stopped";
+    }
+}
+
+QDBusObjectPath MprisService::TrackId() const {
+    const std::string url = app_.window.MP3播放器.URL();
+    if (url != trackUrl_) {
+        trackUrl_ = url;
+        ++track_;
+    }
+    return QDBusObjectPath(QString("/org/mpris/MediaPlayer2/track/%1").arg(track_));
+}
+
+// The now-playing text is "singer - title" for a catalogue song and the file's name otherwise.
+QVariantMap MprisService::Metadata() const {
+    const MediaPlayer& player = app_.window.MP3播放器;
+    if (player.URL().empty()) return {};
+    QVariantMap metadata{{"mpris:trackid", QVariant::fromValue(TrackId())}};
+    const QString now = QString::fromStdString(app_.state.nowPlayingTitle);
+    const qsizetype dash = now.indexOf(" - ");
+    metadata["xesam:title"] = dash < 0 ? now : now.mid(dash + 3);
+    if (dash >= 0) metadata["xesam:artist"] = QStringList{now.left(dash)};
+    if (const double length = player.mediaLength(); length >= 0)
+        metadata["mpris:length"] = qlonglong(length * kMicroseconds);
+    const QUrl url(QString::fromStdString(player.URL()));
+    metadata["xesam:url"] =
+        url.scheme().isEmpty() ? QUrl::fromLocalFile(url.toString()).toString() : url.toString();
+    return metadata;
+}
+
+double MprisService::Volume() const {
+    return app_.volume.KnobFraction();
+}
+
+void MprisService::SetVolume(double volume) {
+    app_.volume.MoveKnobTo(volume);
+    AnnounceChanges();
+}
+
+qlonglong MprisService::Position() const {
+    return qlonglong(std::max(app_.window.MP3播放器.currentPosition(), 0.0) * kMicroseconds);
+}
+
+bool MprisService::CanPlay() const {
+    return !app_.window.MP3播放器.URL().empty();
+}
+
+bool MprisService::CanSeek() const {
+    const MediaPlayer& player = app_.window.MP3播放器;
+    return player.mediaLength() >= 0 && player.currentPosition() >= 0;
+}
+
+QVariantMap MprisService::PlayerProperties() const {
+    return {{"PlaybackStatus", PlaybackStatus()},
+            {"Metadata", Metadata()},
+            {"Volume", Volume()},
+            {"CanPlay", CanPlay()},
+            {"CanPause", CanPlay()},
+            {"CanSeek", CanSeek()}};
+}
+
+void MprisService::AnnounceChanges() {
+    if (!bus_.isConnected()) return;
+    const QVariantMap now = PlayerProperties();
+    QVariantMap changed;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        if (announced_.value(it.key()) != it.value()) changed.insert(it.key(), it.value());
+    announced_ = now;
+    if (changed.isEmpty()) return;
+    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, "org.freedesktop.DBus.Properties",
+                                                     "PropertiesChanged");
+    signal << QString(kPlayerInterface) << changed << QStringList();
+    bus_.send(signal);
+}

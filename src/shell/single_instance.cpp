@@ -1,0 +1,75 @@
+#include "shell/single_instance.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QLocalSocket>
+
+#include "shell/mpris_service.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 3000;
+
+QDBusMessage RunningPlayerCall(const QString& interface, const QString& method) {
+    return QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                          interface, method);
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(QString socketName) : socketName_(std::move(socketName)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::Receive);
+}
+
+QString SingleInstance::DefaultSocketName() {
+    return QString("tamboro-%1").arg(getuid());
+}
+
+bool SingleInstance::HandOver(const QStringList& addresses) const {
+    return HandOverOnBus(addresses) || HandOverOnSocket(addresses);
+}
+
+bool SingleInstance::HandOverOnBus(const QStringList& addresses) const {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(MprisService::kServiceName))
+        return false;
+    bus.call(RunningPlayerCall("org.mpris.MediaPlayer2", "Raise"), QDBus::Block, kTimeoutMs);
+    if (!addresses.isEmpty()) {
+        QDBusMessage open = RunningPlayerCall("org.mpris.MediaPlayer2.Player", "OpenUri");
+        open << addresses.first();
+        bus.call(open, QDBus::Block, kTimeoutMs);
+    }
+    return true;
+}
+
+// One address a line; an empty message only brings the window to the front.
+bool SingleInstance::HandOverOnSocket(const QStringList& addresses) const {
+    QLocalSocket socket;
+    socket.connectToServer(socketName_);
+    if (!socket.waitForConnected(kTimeoutMs)) return false;
+    socket.write(addresses.join('\n').toUtf8() + '\n');
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kTimeoutMs);
+    return true;
+}
+
+bool SingleInstance::Listen() {
+    if (server_.listen(socketName_)) return true;
+    // A socket left behind by an instance that did not end cleanly.
+    QLocalServer::removeServer(socketName_);
+    return server_.listen(socketName_);
+}
+
+void SingleInstance::Receive() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readChannelFinished, this, [this, socket] {
+            const QString text = QString::fromUtf8(socket->readAll());
+            emit handedOver(text.split('\n', Qt::SkipEmptyParts));
+        });
+    }
+}

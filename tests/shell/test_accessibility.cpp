@@ -1,0 +1,109 @@
+// What a screen reader finds in the window, read through the same accessibility interfaces that
+// the AT-SPI bridge reads: names, descriptions, roles, the press action of the labels that act as
+// buttons, tooltips, and the Tab order spoken as names.
+
+#include <QAccessible>
+#include <QtTest>
+
+#include "support/app_harness.h"
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> h;
+
+    MainWindow& w() { return h->window(); }
+
+  private slots:
+    void init() {
+        h = std::make_unique<AppHarness>();
+        h->fixture.setResponse("/mp3.htm", "<name>MoQi</name>");
+        h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
+        w().show();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        h->fixture.clearTargets();
+    }
+    void cleanup() { h.reset(); }
+
+    void described_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("tooltip");
+        const auto row = [](const char* control, QAccessible::Role role, const char* name,
+                            bool tooltip) {
+            QTest::newRow(control)
+                << QString::fromUtf8(control) << int(role) << QString::fromUtf8(name) << tooltip;
+        };
+        row("打开图形按钮", QAccessible::Button, "打开", true);
+        row("音量拖动", QAccessible::Button, "音量", true);
+        row("图形按钮6", QAccessible::CheckBox, "静音", true);
+        row("暂停图形按钮", QAccessible::CheckBox, "播放/暂停", true);
+        row("停止图形按钮", QAccessible::Button, "停止", true);
+        row("停止按钮", QAccessible::Button, "停止", true);
+        row("图形按钮1", QAccessible::Button, "热门关键字", true);
+        row("小化图形按钮", QAccessible::Button, "最小化", true);
+        row("大化图形按钮", QAccessible::Button, "最大化", true);
+        row("关闭图形按钮", QAccessible::Button, "关闭", true);
+        row("搜索透明标签", QAccessible::Button, "搜索", false);
+        row("刷新透明标签", QAccessible::Button, "刷新", false);
+        row("下载透明标签", QAccessible::Button, "开始下载", false);
+        row("停止下载标签", QAccessible::Button, "停止下载", false);
+        row("播放列表框", QAccessible::Tree, "歌曲列表", false);
+        row("搜索框", QAccessible::EditableText, "搜索内容", false);
+    }
+    void described() {
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        QFETCH(bool, tooltip);
+        QWidget* widget = w().findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(a && a->isValid());
+        QCOMPARE(a->role(), QAccessible::Role(role));
+        QCOMPARE(a->text(QAccessible::Name), name);
+        QVERIFY(!a->text(QAccessible::Description).isEmpty());
+        QCOMPARE(!widget->toolTip().isEmpty(), tooltip);
+        // Two-state buttons are toggled, the others pressed.
+        const QString action = role == QAccessible::CheckBox
+                                   ? QAccessibleActionInterface::toggleAction()
+                                   : QAccessibleActionInterface::pressAction();
+        if (QAccessible::Role(role) == QAccessible::Button || role == QAccessible::CheckBox) {
+            QVERIFY(a->actionInterface());
+            QVERIFY(a->actionInterface()->actionNames().contains(action));
+        }
+    }
+
+    // Pressing a label through the accessibility interface does what a click does.
+    void pressLabel() {
+        QAccessibleInterface* refresh = QAccessible::queryAccessibleInterface(w().刷新透明标签);
+        refresh->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(h->fixture.targets().size(), size_t(2));
+        QAccessibleInterface* search = QAccessible::queryAccessibleInterface(w().搜索透明标签);
+        search->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!h->dialogs.messages.empty());
+        QCOMPARE(QString::fromStdString(h->dialogs.messages.back().text),
+                 QString("搜索内容不能为空."));
+    }
+
+    // Tab moves the reader's focus through the controls in reading order.
+    void tabOrderSpoken() {
+        w().搜索框->setFocus();
+        QStringList spoken;
+        for (int i = 0; i < 10; ++i) {
+            QAccessibleInterface* a =
+                QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+            QVERIFY(a->state().focused);
+            spoken << a->text(QAccessible::Name);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(spoken.join('|'), QString("搜索内容|搜索|刷新|开始下载|歌曲列表|播放/暂停|停止|"
+                                           "音量|静音|打开"));
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "test_accessibility.moc"

@@ -1,0 +1,168 @@
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "shell/command_line.h"
+#include "shell/mpris_service.h"
+#include "shell/single_instance.h"
+#include "support/audio_files.h"
+#include "support/files.h"
+#include "support/http_fixture.h"
+
+namespace {
+
+constexpr int kTimeout = 20000;
+
+// The environment of a started program: offscreen, the tests' sound server, a catalogue nobody
+// answers, and its own temporary folder, where the single-instance socket lives apart from the
+// user's.
+QProcessEnvironment ProgramEnvironment() {
+    static QTemporaryDir temporary;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temporary.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TAMBORO_CATALOGUE",
+               QString::fromStdString("127.0.0.1:" + std::to_string(ClosedLoopbackPort())));
+    return env;
+}
+
+}  // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void readsArguments_data();
+    void readsArguments();
+    void handsOverThroughSocket();
+    void printsVersion();
+    void secondStartPlaysInFirst();
+};
+
+void TestCommandLine::readsArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("keywords");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<bool>("error");
+
+    const QString built = TAMBORO_CATALOGUE_HOST;
+    const QString cwd = QDir::currentPath();
+    QTest::newRow("nothing") << QStringList{} << "" << built << TAMBORO_KEYWORDS_URL
+                             << QStringList{} << false;
+    QTest::newRow("option") << QStringList{"--catalogue", "127.0.0.1:9000"} << ""
+                            << "127.0.0.1:9000"
+                            << "http://127.0.0.1:9000/mp3.htm" << QStringList{} << false;
+    QTest::newRow("environment") << QStringList{} << "example.org:81"
+                                 << "example.org:81"
+                                 << "http://example.org:81/mp3.htm" << QStringList{} << false;
+    QTest::newRow("option before environment")
+        << QStringList{"--catalogue=localhost:7"} << "example.org:81"
+        << "localhost:7"
+        << "http://localhost:7/mp3.htm" << QStringList{} << false;
+    QTest::newRow("not host and port") << QStringList{"--catalogue", "http://x/"} << ""
+                                       << ""
+                                       << "" << QStringList{} << true;
+    QTest::newRow("files and addresses")
+        << QStringList{"song.mp3", "/music/a b.flac", "https://example.org/x.mp3"} << "" << built
+        << TAMBORO_KEYWORDS_URL
+        << QStringList{QUrl::fromLocalFile(cwd + "/song.mp3").toString(QUrl::FullyEncoded),
+                       "file:///music/a%20b.flac", "https://example.org/x.mp3"}
+        << false;
+    QTest::newRow("other scheme") << QStringList{"ftp://example.org/x.mp3"} << ""
+                                  << ""
+                                  << "" << QStringList{} << true;
+}
+
+void TestCommandLine::readsArguments() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(QString, host);
+    QFETCH(QString, keywords);
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, error);
+
+    const CommandLine line = ReadCommandLine(QStringList{"tamboro"} + arguments, environment);
+    QCOMPARE(!line.error.isEmpty(), error);
+    if (error) return;
+    QCOMPARE(QString::fromStdString(line.endpoints.host), host);
+    QCOMPARE(QString::fromStdString(line.endpoints.keywordsUrl), keywords);
+    QCOMPARE(line.addresses, addresses);
+}
+
+// Without the bus name the later start reaches the running one through the local socket.
+void TestCommandLine::handsOverThroughSocket() {
+    const QString name = QString("tamboro-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance later(name);
+    QVERIFY(!later.HandOver({"file:///a.mp3"}));  // nobody runs yet
+
+    SingleInstance running(name);
+    QVERIFY(running.Listen());
+    QSignalSpy handed(&running, &SingleInstance::handedOver);
+    QVERIFY(later.HandOver({"file:///a.mp3", "http://example.org/b.mp3"}));
+    QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 1, kTimeout);
+    QCOMPARE(handed[0][0].toStringList(),
+             (QStringList{"file:///a.mp3", "http://example.org/b.mp3"}));
+    QVERIFY(later.HandOver({}));
+    QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 2, kTimeout);
+    QCOMPARE(handed[1][0].toStringList(), QStringList{});
+}
+
+void TestCommandLine::printsVersion() {
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment());
+    program.start(TAMBORO_BINARY, {"--version"});
+    QVERIFY(program.waitForFinished(kTimeout));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("tamboro " TAMBORO_VERSION));
+}
+
+// The first program holds the bus name; a second start with a file hands it over and ends, and
+// the first plays it.
+void TestCommandLine::secondStartPlaysInFirst() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "no session bus: run through scripts/test.sh");
+    QTemporaryDir dir;
+    const QString song = dir.filePath("song.wav");
+    WriteFile(song.toStdString(), MakeSineWav(30.0));
+
+    QProcess first;
+    first.setProcessEnvironment(ProgramEnvironment());
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(TAMBORO_BINARY, {});
+    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(MprisService::kServiceName),
+                             kTimeout);
+
+    QProcess second;
+    second.setProcessEnvironment(ProgramEnvironment());
+    second.start(TAMBORO_BINARY, {song});
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kTimeout);
+    QCOMPARE(second.exitCode(), 0);
+
+    auto get = [&bus](const QString& name) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                           "org.freedesktop.DBus.Properties", "Get");
+        call << "org.mpris.MediaPlayer2.Player" << name;
+        return bus.call(call).arguments().value(0).value<QDBusVariant>().variant();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(get("PlaybackStatus").toString(), QString("Playing"), kTimeout);
+    const QVariantMap metadata = qdbus_cast<QVariantMap>(get("Metadata"));
+    QCOMPARE(metadata.value("xesam:url").toString(), QUrl::fromLocalFile(song).toString());
+
+    bus.call(QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                            "org.mpris.MediaPlayer2", "Quit"));
+    QVERIFY(first.waitForFinished(kTimeout));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "test_command_line.moc"

@@ -1,0 +1,261 @@
+// The keyboard reaches what the mouse reaches: each key is sent to the real window's focused
+// control, as a user's key press arrives, and each row looks for the effect of the routine the
+// mouse runs for the same thing.
+
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QtTest>
+
+#include "support/app_harness.h"
+
+namespace {
+
+enum Effect { Requests, PlayerCalls, Seeks, MixerCalls, KnobLeft, SearchSelected, Dialog, Quit };
+
+// The focused control: the search box, the list (a row selected) or the window itself.
+constexpr char SearchBox[] = "搜索框";
+constexpr char ListRow[] = "播放列表框";
+constexpr char NoTextBox[] = "MainWindow";
+
+constexpr char kList[] = "h<name>Lanyue$$MoQi</name><name>Hongdou$$Faye</name>";
+constexpr char kSongLocation[] =
+    "<encode>http://127.0.0.1:1/m/Qx9k.mp3</encode><decode>lanyue.mp3</decode>"
+    "<lrcid>987</lrcid>";
+
+QString Join(const std::vector<std::string>& items) {
+    QStringList out;
+    for (const std::string& s : items) out << QString::fromStdString(s);
+    return out.join(',');
+}
+
+}  // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppHarness> h;
+
+    MainWindow& w() { return h->window(); }
+
+  private slots:
+    void init() {
+        h = std::make_unique<AppHarness>();
+        h->fixture.route("/x", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_param_value("op") == "12" ? kSongLocation : kList,
+                            "text/plain");
+        });
+        h->fixture.setResponse("/mp3.htm", "<name>MoQi</name>");
+        h->app->OnMainWindowCreated();
+        QVERIFY(h->drain());
+        QCOMPARE(w().播放列表框->rowCount(), 4);
+        w().show();
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        h->fixture.clearTargets();
+        h->mixer.calls.clear();
+    }
+    void cleanup() { h.reset(); }
+
+    void key_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<int>("effect");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* tag, int key, Qt::KeyboardModifiers mods, const char* focus,
+                            Effect effect, const char* expected, const char* typed = "",
+                            double position = -1) {
+            QTest::newRow(tag) << key << int(mods.toInt()) << QString::fromUtf8(focus)
+                               << QString::fromUtf8(typed) << position << int(effect)
+                               << QString::fromUtf8(expected);
+        };
+        const Qt::KeyboardModifiers none, ctrl = Qt::ControlModifier;
+        row("Enter in 搜索框 searches", Qt::Key_Return, none, SearchBox, Requests,
+            "^/x\\?op=7&mode=1&count=1&title=MoQi$", "MoQi");
+        row("Enter on a row plays it", Qt::Key_Return, none, ListRow, Requests,
+            "^/x\\?op=12&count=1&mtype=2&title=Lanyue\\$\\$MoQi\\$\\$\\$\\$&listenreelect=0$");
+        row("Space pauses", Qt::Key_Space, none, ListRow, PlayerCalls, "pause");
+        row("Space in 搜索框 is typed", Qt::Key_Space, none, SearchBox, PlayerCalls, "");
+        row("Ctrl+Right seeks forward", Qt::Key_Right, ctrl, ListRow, Seeks, "35", "", 30);
+        row("Ctrl+Left seeks back", Qt::Key_Left, ctrl, ListRow, Seeks, "25", "", 30);
+        row("Ctrl+Left stops at the start", Qt::Key_Left, ctrl, ListRow, Seeks, "0", "", 2);
+        row("Ctrl+Right with nothing open", Qt::Key_Right, ctrl, ListRow, Seeks, "");
+        // The knob starts at -13; a drag's step to -12 sets the same volume.
+        row("Ctrl+Up", Qt::Key_Up, ctrl, NoTextBox, MixerCalls,
+            "open 4,volume 47592 47619,finish 2");
+        row("Ctrl+Up moves the knob", Qt::Key_Up, ctrl, NoTextBox, KnobLeft, "-12");
+        row("Ctrl+Down", Qt::Key_Down, ctrl, ListRow, MixerCalls,
+            "open 4,volume 44948 44974,finish 2");
+        row("Ctrl+F", Qt::Key_F, ctrl, ListRow, SearchSelected, "");
+        row("Ctrl+O", Qt::Key_O, ctrl, ListRow, Dialog, "^打开音乐文件$");
+        row("Ctrl+D", Qt::Key_D, ctrl, ListRow, Dialog,
+            "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$");
+        row("Ctrl+D in 搜索框", Qt::Key_D, ctrl, SearchBox, Dialog,
+            "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$");
+        row("Ctrl+Q", Qt::Key_Q, ctrl, SearchBox, Quit, "");
+        // Enter or Space on a focused control does what its click does.
+        const char* const download = "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$";
+        row("Space on 搜索", Qt::Key_Space, none, "搜索透明标签", Requests,
+            "^/x\\?op=7&mode=1&count=1&title=Lanyue%20-%20MoQi$");
+        row("Enter on 刷新", Qt::Key_Return, none, "刷新透明标签", Requests,
+            "^/x\\?op=22&listid=(20\\d|210)\\n/x\\?op=22&listid=10[0-3]$");
+        row("Enter on 开始下载", Qt::Key_Enter, Qt::KeypadModifier, "下载透明标签", Dialog,
+            download);
+        row("Space on play", Qt::Key_Space, none, "暂停图形按钮", PlayerCalls, "pause");
+        row("Enter on stop", Qt::Key_Return, none, "停止图形按钮", PlayerCalls, "stop");
+        row("Space on mute", Qt::Key_Space, none, "图形按钮6", MixerCalls,
+            "open 4,mute on,finish 2");
+        row("Enter on eject", Qt::Key_Return, none, "打开图形按钮", Dialog, "^打开音乐文件$");
+    }
+
+    void key() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focus);
+        QFETCH(QString, typed);
+        QFETCH(double, position);
+        QFETCH(int, effect);
+        QFETCH(QString, expected);
+
+        h->player.positionSeconds = position;
+        h->player.lengthSeconds = position < 0 ? -1 : 200;
+        h->player.report(PlayState::Playing);
+        w().播放列表框->setSelectedRow(0);
+        h->fixture.clearTargets();
+        QWidget* target = focus == NoTextBox ? &w() : w().findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        if (!typed.isEmpty()) w().搜索框->clear();
+        QTest::keyClicks(w().搜索框, typed);
+        h->player.calls.clear();
+        const QString searchBefore = w().搜索框->text();
+
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w(),
+                        Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(h->drain());
+
+        const QRegularExpression pattern(expected);
+        switch (Effect(effect)) {
+            case Requests: {
+                QStringList targets;
+                for (const std::string& t : h->fixture.targets())
+                    targets << QString::fromStdString(t);
+                QVERIFY2(pattern.match(targets.join('\n')).hasMatch(),
+                         qPrintable(targets.join('\n')));
+                break;
+            }
+            case PlayerCalls:
+                QCOMPARE(Join(h->player.calls), expected);
+                if (focus == SearchBox) QCOMPARE(w().搜索框->text(), searchBefore + " ");
+                break;
+            case Seeks: {
+                QStringList seeks;
+                for (double s : h->player.seeks) seeks << QString::number(s);
+                QCOMPARE(seeks.join(','), expected);
+                break;
+            }
+            case MixerCalls:
+                QCOMPARE(Join(h->mixer.calls), expected);
+                break;
+            case KnobLeft:
+                QCOMPARE(QString::number(w().音量拖动->left()), expected);
+                break;
+            case SearchSelected:
+                QVERIFY(w().搜索框->hasFocus());
+                QCOMPARE(w().搜索框->selectedText(), w().搜索框->text());
+                QVERIFY(!w().搜索框->text().isEmpty());
+                break;
+            case Dialog: {
+                QVERIFY(!h->dialogs.shown.empty());
+                const QString title = QString::fromStdString(h->dialogs.shown.back().title);
+                QVERIFY2(pattern.match(title).hasMatch(), qPrintable(title));
+                break;
+            }
+            case Quit:
+                QCOMPARE(h->quits, 1);
+                QVERIFY(!h->app->window.trayIconInstalled());
+                break;
+        }
+    }
+
+    // Tab visits the controls in reading order, each framed in the accent colour while focused.
+    void tabOrder() {
+        w().搜索框->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 10; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            visited << focused->objectName();
+            QWidget* mark = w().findChild<QWidget*>("焦点框");
+            QVERIFY(mark && mark->isVisible());
+            const QRect control(focused->mapTo(&w(), QPoint(0, 0)), focused->size());
+            QVERIFY(!mark->geometry().isEmpty());
+            QVERIFY(control.contains(mark->geometry()));
+            const QImage picture = w().grab().toImage();
+            QCOMPARE(picture.pixelColor(mark->geometry().topRight()), QColor(0xFE, 0xDA, 0xBA));
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(visited.join(' '), QString("搜索框 搜索透明标签 刷新透明标签 下载透明标签 "
+                                            "播放列表框 暂停图形按钮 停止图形按钮 音量拖动 "
+                                            "图形按钮6 打开图形按钮"));
+        QCOMPARE(QApplication::focusWidget(), w().搜索框);
+    }
+
+    // A click gives the buttons and labels no focus: the keys keep working where they were.
+    void clickLeavesFocus() {
+        w().播放列表框->setFocus();
+        for (QWidget* c : std::initializer_list<QWidget*>{w().刷新透明标签, w().图形按钮6}) {
+            QTest::mouseClick(c, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), w().播放列表框);
+        }
+    }
+
+    // The wheel over the knob steps it through the drag's routine, one step a notch.
+    void wheelOverKnob_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("mixer");
+        QTest::newRow("one notch up") << 120 << -12 << "open 4,volume 47592 47619,finish 2";
+        QTest::newRow("one notch down") << -120 << -14 << "open 4,volume 44948 44974,finish 2";
+        QTest::newRow("half a notch does nothing") << 60 << -13 << "";
+    }
+    void wheelOverKnob() {
+        QFETCH(int, delta);
+        QFETCH(int, left);
+        QFETCH(QString, mixer);
+        PictureButton& knob = *w().音量拖动;
+        const QPoint at = knob.mapTo(&w(), QPoint(30, 6));
+        QCOMPARE(w().childAt(at), &knob);
+        QWheelEvent wheel(at, w().mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w().windowHandle(), &wheel);
+        QCOMPARE(knob.left(), left);
+        QCOMPARE(Join(h->mixer.calls), mixer);
+    }
+
+    // The popup menus show the keys beside their items.
+    void menusShowKeys_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("打开文件") << "打开文件项"
+                                  << "Ctrl+O";
+        QTest::newRow("播放/暂停") << "播放暂停项"
+                                   << "Space";
+        QTest::newRow("下载") << "下载项"
+                              << "Ctrl+D";
+        QTest::newRow("退出") << "退出项"
+                              << "Ctrl+Q";
+    }
+    void menusShowKeys() {
+        QFETCH(QString, item);
+        QFETCH(QString, keys);
+        QAction* action = w().findChild<MenuItem*>(item)->action();
+        QCOMPARE(action->shortcut().toString(), keys);
+        QVERIFY(action->isShortcutVisibleInContextMenu());
+    }
+};
+
+QTEST_MAIN(TestKeyboard)
+#include "test_keyboard.moc"
