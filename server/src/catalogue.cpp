@@ -68,6 +68,12 @@ std::string MakeToken(uint32_t id, const std::filesystem::path& file) {
     return token + LowerExtension(file);
 }
 
+uint32_t Trigram(const char* p) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+           static_cast<unsigned char>(p[2]);
+}
+
 std::string Key(std::string_view title, std::string_view singer) {
     std::string key(title);
     key.push_back(kFieldSep);
@@ -146,6 +152,14 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         folded_.push_back(std::move(f));
     }
     starts_.push_back(static_cast<uint32_t>(text_.size()));
+    for (uint32_t index = 0; index < songs_.size(); ++index) {
+        for (const auto field : {FoldedTitle(index), FoldedSinger(index)}) {
+            for (size_t i = 0; i + 3 <= field.size(); ++i) {
+                auto& songs = trigrams_[Trigram(field.data() + i)];
+                if (songs.empty() || songs.back() != index) songs.push_back(index);
+            }
+        }
+    }
 
     std::vector<std::pair<uint32_t, std::string>> singers;
     for (auto& [name, count] : singerCounts) singers.emplace_back(count, name);
@@ -185,6 +199,37 @@ size_t Catalogue::RecordAt(size_t offset, size_t from) const {
            1;
 }
 
+template <class Visit>
+void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
+    if (needle.size() >= 3) {
+        const std::vector<uint32_t>* fewest = nullptr;
+        for (size_t i = 0; i + 3 <= needle.size(); ++i) {
+            const auto it = trigrams_.find(Trigram(needle.data() + i));
+            if (it == trigrams_.end()) return;
+            if (fewest == nullptr || it->second.size() < fewest->size()) fewest = &it->second;
+        }
+        for (const uint32_t index : *fewest) {
+            if (FoldedTitle(index).find(needle) != std::string_view::npos) {
+                visit(index, true);
+            } else if (FoldedSinger(index).find(needle) != std::string_view::npos) {
+                visit(index, false);
+            }
+        }
+        return;
+    }
+    // Shorter needles have no sequence to look up: scan the whole text.
+    const char* base = text_.data();
+    size_t pos = 0, index = 0;
+    while (pos < text_.size()) {
+        const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
+        if (hit == nullptr) return;
+        const size_t offset = static_cast<const char*>(hit) - base;
+        index = RecordAt(offset, index);
+        visit(index, offset + needle.size() <= titleEnds_[index]);
+        pos = starts_[index + 1];
+    }
+}
+
 std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {
     std::string cleaned = FoldCase(CleanField(keyword));
     if (cleaned.empty() || limit == 0) return {};
@@ -199,20 +244,6 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         if (ranked[rank].size() < limit) ranked[rank].push_back(static_cast<uint32_t>(index));
     };
 
-    // Calls visit(index, inTitle) once per song whose folded text contains the needle.
-    const char* base = text_.data();
-    auto scan = [&](std::string_view needle, auto&& visit) {
-        size_t pos = 0, index = 0;
-        while (pos < text_.size()) {
-            const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
-            if (hit == nullptr) return;
-            const size_t offset = static_cast<const char*>(hit) - base;
-            index = RecordAt(offset, index);
-            visit(index, offset + needle.size() <= titleEnds_[index]);
-            pos = starts_[index + 1];
-        }
-    };
-
     // "title - singer", as the client fills the search box from a listed row; a singer
     // shown as "Orvanta" stands for an empty one.
     for (size_t dash = cleaned.find(" - "); dash != std::string::npos;
@@ -220,7 +251,7 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         const auto title = Trim(std::string_view(cleaned).substr(0, dash));
         const auto singer = Trim(std::string_view(cleaned).substr(dash + 3));
         if (title.empty()) continue;
-        scan(title, [&](size_t index, bool inTitle) {
+        ForEachHolding(title, [&](size_t index, bool inTitle) {
             if (!inTitle) return;
             const auto songSinger = FoldedSinger(index);
             const bool singerOk = songSinger.find(singer) != std::string_view::npos ||
@@ -233,7 +264,7 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         });
     }
 
-    scan(cleaned, [&](size_t index, bool inTitle) {
+    ForEachHolding(cleaned, [&](size_t index, bool inTitle) {
         if (!taken.empty() && taken[index]) return;
         if (!inTitle) return add(5, index);
         const auto title = FoldedTitle(index);
@@ -316,6 +347,12 @@ Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& 
     picked.resize(limit);
     chart.indexes = std::move(picked);
     return chart;
+}
+
+std::vector<uint32_t> Catalogue::ChartIds() const {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, chart] : chartCache_) ids.push_back(id);
+    return ids;
 }
 
 const Song* Catalogue::Locate(std::string_view query) const {
