@@ -200,11 +200,15 @@ bool ConnectionStream::SendAll(std::string_view first, std::string_view second) 
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
-    AddressOf(sock_, true, ip, port);
+    if (remoteIp_.empty()) AddressOf(sock_, true, remoteIp_, remotePort_);
+    ip = remoteIp_;
+    port = remotePort_;
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
-    AddressOf(sock_, false, ip, port);
+    if (localIp_.empty()) AddressOf(sock_, false, localIp_, localPort_);
+    ip = localIp_;
+    port = localPort_;
 }
 
 }  // namespace catalogue

@@ -69,6 +69,9 @@ class ConnectionStream : public httplib::Stream {
 
     socket_t sock_;
     ConnectionLimits limits_;
+    // Asked by httplib for every request; they do not change while the connection lasts.
+    mutable std::string remoteIp_, localIp_;
+    mutable int remotePort_ = 0, localPort_ = 0;
     std::array<char, 16 * 1024> buffer_{};
     size_t begin_ = 0, end_ = 0;
     std::string out_;  // written, not yet sent

@@ -323,7 +323,8 @@ void Mount(httplib::Server& server, CatalogueService& service) {
                 // Byte ranges are for media files; parts of a text answer could be asked many
                 // times over.
                 req.ranges.clear();
-                res.set_content(reply.body, reply.contentType.c_str());
+                res.body = std::move(reply.body);
+                res.set_header("Content-Type", reply.contentType);
                 return httplib::Server::HandlerResponse::Handled;
             }
             auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);
