@@ -152,14 +152,27 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         folded_.push_back(std::move(f));
     }
     starts_.push_back(static_cast<uint32_t>(text_.size()));
+    std::vector<uint64_t> holders;  // trigram << 32 | song index
+    holders.reserve(text_.size());
     for (uint32_t index = 0; index < songs_.size(); ++index) {
         for (const auto field : {FoldedTitle(index), FoldedSinger(index)}) {
             for (size_t i = 0; i + 3 <= field.size(); ++i) {
-                auto& songs = trigrams_[Trigram(field.data() + i)];
-                if (songs.empty() || songs.back() != index) songs.push_back(index);
+                holders.push_back(static_cast<uint64_t>(Trigram(field.data() + i)) << 32 | index);
             }
         }
     }
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    songsOf_.reserve(holders.size());
+    for (const uint64_t holder : holders) {
+        const auto trigram = static_cast<uint32_t>(holder >> 32);
+        if (trigrams_.empty() || trigrams_.back() != trigram) {
+            trigrams_.push_back(trigram);
+            firsts_.push_back(static_cast<uint32_t>(songsOf_.size()));
+        }
+        songsOf_.push_back(static_cast<uint32_t>(holder));
+    }
+    firsts_.push_back(static_cast<uint32_t>(songsOf_.size()));
 
     std::vector<std::pair<uint32_t, std::string>> singers;
     for (auto& [name, count] : singerCounts) singers.emplace_back(count, name);
@@ -199,16 +212,23 @@ size_t Catalogue::RecordAt(size_t offset, size_t from) const {
            1;
 }
 
+std::span<const uint32_t> Catalogue::SongsHolding(uint32_t trigram) const {
+    const auto at = std::lower_bound(trigrams_.begin(), trigrams_.end(), trigram);
+    if (at == trigrams_.end() || *at != trigram) return {};
+    const auto k = static_cast<size_t>(at - trigrams_.begin());
+    return std::span(songsOf_).subspan(firsts_[k], firsts_[k + 1] - firsts_[k]);
+}
+
 template <class Visit>
 void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
     if (needle.size() >= 3) {
-        const std::vector<uint32_t>* fewest = nullptr;
+        std::span<const uint32_t> fewest;
         for (size_t i = 0; i + 3 <= needle.size(); ++i) {
-            const auto it = trigrams_.find(Trigram(needle.data() + i));
-            if (it == trigrams_.end()) return;
-            if (fewest == nullptr || it->second.size() < fewest->size()) fewest = &it->second;
+            const auto songs = SongsHolding(Trigram(needle.data() + i));
+            if (songs.empty()) return;
+            if (i == 0 || songs.size() < fewest.size()) fewest = songs;
         }
-        for (const uint32_t index : *fewest) {
+        for (const uint32_t index : fewest) {
             if (FoldedTitle(index).find(needle) != std::string_view::npos) {
                 visit(index, true);
             } else if (FoldedSinger(index).find(needle) != std::string_view::npos) {
