@@ -114,12 +114,10 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         {"cache-pause-initial", "yes"},
         {"network-timeout", "15"},
         // A quarter second of audio queued on the sound server instead of a tenth: the audio
-        // thread and the server wake a fifth as often. The engine's own buffer stays twice that,
-        // as with its defaults, so a busy machine is no likelier to run the output dry. Pause,
-        // stop and seek still act at once (the server's queue is corked or flushed); only a
-        // balance change is heard later, after the audio already queued (under a second).
+        // thread and the server wake a fifth as often. Pause, stop and seek still act at once
+        // (the server's queue is corked or flushed); only a balance change is heard this much
+        // later.
         {"pulse-buffer", "250"},
-        {"audio-buffer", "0.5"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
     if (!audioOutput.empty()) mpv_set_option_string(mpv_, "ao", audioOutput.c_str());
