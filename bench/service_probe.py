@@ -120,8 +120,8 @@ def flood(port, pid):
 
 def ranges(port, path, size):
     s = connect(port)
-    spec = ",".join(["0-"] * 2700)
-    s.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes={spec}\r\n"
+    parts = ",".join(["0-"] * 2700)
+    s.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes={parts}\r\n"
               f"Connection: close\r\n\r\n".encode())
     head = b""
     while b"\r\n\r\n" not in head:

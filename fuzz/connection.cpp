@@ -45,13 +45,17 @@ catalogue::HttpServer& Server() {
     return server;
 }
 
-// Header lines of the first head as httplib reads it (up to the first empty CRLF line).
+// Header lines of the first head as httplib reads it: after the request line, up to the first
+// line that is only CRLF (a line ending in a bare LF does not end the head).
 size_t FirstHeadLines(std::string_view input) {
-    const size_t end = input.find("\r\n\r\n");
-    const auto head = input.substr(0, end == std::string_view::npos ? input.size() : end + 2);
     size_t lines = 0;
-    for (const char c : head) lines += c == '\n';
-    return lines > 0 ? lines - 1 : 0;  // not the request line
+    for (size_t end = input.find('\n'); end != std::string_view::npos;) {
+        const size_t next = input.find('\n', end + 1);
+        if (next == std::string_view::npos || input.substr(end + 1, next - end) == "\r\n") break;
+        ++lines;
+        end = next;
+    }
+    return lines;
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ std::string MakeToken(uint32_t id, const std::filesystem::path& file) {
     return token + LowerExtension(file);
 }
 
+uint32_t Trigram(const char* p) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
+           static_cast<unsigned char>(p[2]);
+}
+
 std::string Key(std::string_view title, std::string_view singer) {
     std::string key(title);
     key.push_back(kFieldSep);
@@ -146,6 +152,27 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         folded_.push_back(std::move(f));
     }
     starts_.push_back(static_cast<uint32_t>(text_.size()));
+    std::vector<uint64_t> holders;  // trigram << 32 | song index
+    holders.reserve(text_.size());
+    for (uint32_t index = 0; index < songs_.size(); ++index) {
+        for (const auto field : {FoldedTitle(index), FoldedSinger(index)}) {
+            for (size_t i = 0; i + 3 <= field.size(); ++i) {
+                holders.push_back(static_cast<uint64_t>(Trigram(field.data() + i)) << 32 | index);
+            }
+        }
+    }
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    songsOf_.reserve(holders.size());
+    for (const uint64_t holder : holders) {
+        const auto trigram = static_cast<uint32_t>(holder >> 32);
+        if (trigrams_.empty() || trigrams_.back() != trigram) {
+            trigrams_.push_back(trigram);
+            firsts_.push_back(static_cast<uint32_t>(songsOf_.size()));
+        }
+        songsOf_.push_back(static_cast<uint32_t>(holder));
+    }
+    firsts_.push_back(static_cast<uint32_t>(songsOf_.size()));
 
     std::vector<std::pair<uint32_t, std::string>> singers;
     for (auto& [name, count] : singerCounts) singers.emplace_back(count, name);
@@ -185,6 +212,44 @@ size_t Catalogue::RecordAt(size_t offset, size_t from) const {
            1;
 }
 
+std::span<const uint32_t> Catalogue::SongsHolding(uint32_t trigram) const {
+    const auto at = std::lower_bound(trigrams_.begin(), trigrams_.end(), trigram);
+    if (at == trigrams_.end() || *at != trigram) return {};
+    const auto k = static_cast<size_t>(at - trigrams_.begin());
+    return std::span(songsOf_).subspan(firsts_[k], firsts_[k + 1] - firsts_[k]);
+}
+
+template <class Visit>
+void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
+    if (needle.size() >= 3) {
+        std::span<const uint32_t> fewest;
+        for (size_t i = 0; i + 3 <= needle.size(); ++i) {
+            const auto songs = SongsHolding(Trigram(needle.data() + i));
+            if (songs.empty()) return;
+            if (i == 0 || songs.size() < fewest.size()) fewest = songs;
+        }
+        for (const uint32_t index : fewest) {
+            if (FoldedTitle(index).find(needle) != std::string_view::npos) {
+                visit(index, true);
+            } else if (FoldedSinger(index).find(needle) != std::string_view::npos) {
+                visit(index, false);
+            }
+        }
+        return;
+    }
+    // Shorter needles have no sequence to look up: scan the whole text.
+    const char* base = text_.data();
+    size_t pos = 0, index = 0;
+    while (pos < text_.size()) {
+        const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
+        if (hit == nullptr) return;
+        const size_t offset = static_cast<const char*>(hit) - base;
+        index = RecordAt(offset, index);
+        visit(index, offset + needle.size() <= titleEnds_[index]);
+        pos = starts_[index + 1];
+    }
+}
+
 std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {
     std::string cleaned = FoldCase(CleanField(keyword));
     if (cleaned.empty() || limit == 0) return {};
@@ -199,20 +264,6 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         if (ranked[rank].size() < limit) ranked[rank].push_back(static_cast<uint32_t>(index));
     };
 
-    // Calls visit(index, inTitle) once per song whose folded text contains the needle.
-    const char* base = text_.data();
-    auto scan = [&](std::string_view needle, auto&& visit) {
-        size_t pos = 0, index = 0;
-        while (pos < text_.size()) {
-            const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
-            if (hit == nullptr) return;
-            const size_t offset = static_cast<const char*>(hit) - base;
-            index = RecordAt(offset, index);
-            visit(index, offset + needle.size() <= titleEnds_[index]);
-            pos = starts_[index + 1];
-        }
-    };
-
     // "title - singer", as the client fills the search box from a listed row; a singer
     // shown as "Orvanta" stands for an empty one.
     for (size_t dash = cleaned.find(" - "); dash != std::string::npos;
@@ -220,7 +271,7 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         const auto title = Trim(std::string_view(cleaned).substr(0, dash));
         const auto singer = Trim(std::string_view(cleaned).substr(dash + 3));
         if (title.empty()) continue;
-        scan(title, [&](size_t index, bool inTitle) {
+        ForEachHolding(title, [&](size_t index, bool inTitle) {
             if (!inTitle) return;
             const auto songSinger = FoldedSinger(index);
             const bool singerOk = songSinger.find(singer) != std::string_view::npos ||
@@ -233,7 +284,7 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         });
     }
 
-    scan(cleaned, [&](size_t index, bool inTitle) {
+    ForEachHolding(cleaned, [&](size_t index, bool inTitle) {
         if (!taken.empty() && taken[index]) return;
         if (!inTitle) return add(5, index);
         const auto title = FoldedTitle(index);
@@ -316,6 +367,12 @@ Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& 
     picked.resize(limit);
     chart.indexes = std::move(picked);
     return chart;
+}
+
+std::vector<uint32_t> Catalogue::ChartIds() const {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, chart] : chartCache_) ids.push_back(id);
+    return ids;
 }
 
 const Song* Catalogue::Locate(std::string_view query) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +54,9 @@ class Catalogue {
     // The song named by "title$$singer", or by "title$$" when the singer is unknown.
     const Song* Locate(std::string_view query) const;
 
+    // The ids with a chart of their own; any other id answers a sample of the library.
+    std::vector<uint32_t> ChartIds() const;
+
     // Singers with the most songs first.
     const std::vector<std::string>& TopSingers() const { return topSingers_; }
 
@@ -73,6 +77,12 @@ class Catalogue {
     std::string_view FoldedSinger(size_t index) const;
     // The record holding text_[offset], searched onwards from record `from` (hits come in order).
     size_t RecordAt(size_t offset, size_t from) const;
+    // The songs holding a three-byte sequence; empty when none does.
+    std::span<const uint32_t> SongsHolding(uint32_t trigram) const;
+    // Calls visit(index, inTitle) once per song whose folded title or singer holds `needle`, in
+    // index order.
+    template <class Visit>
+    void ForEachHolding(std::string_view needle, Visit&& visit) const;
 
     std::vector<Song> songs_;
     std::vector<Folded> folded_;
@@ -80,6 +90,12 @@ class Catalogue {
     std::vector<uint32_t> titleEnds_;  // the separator between title and singer
     // Folded "title\x1Fsinger\x1E" of every song, searched as one block.
     std::string text_;
+    // Every three-byte sequence of a folded title or singer, sorted; the songs holding
+    // trigrams_[k] are songsOf_[firsts_[k]] up to songsOf_[firsts_[k + 1]], in index order. A
+    // search only looks at the songs of its rarest sequence.
+    std::vector<uint32_t> trigrams_;
+    std::vector<uint32_t> firsts_;
+    std::vector<uint32_t> songsOf_;
     std::unordered_map<std::string, uint32_t> exact_;       // "title\x1Fsinger" -> index
     std::unordered_map<std::string, uint32_t> foldedKeys_;  // folded form of the same
     std::unordered_map<std::string, uint32_t> titleOnly_;   // title -> first index

@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -59,20 +61,34 @@ bool ConnectionStream::is_writable() const {
 }
 
 bool ConnectionStream::Fill() {
-    auto wait = limits_.ioTimeout;
-    if (inHead_) {
-        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline_ - Clock::now() + std::chrono::milliseconds(1)));
-    }
-    if (wait <= std::chrono::milliseconds::zero() || !PollFor(POLLIN, wait)) {
-        // Within a head, any wait that runs out ends the head's time.
-        if (inHead_) Reject(408, "Request Timeout");
+    // The client may wait for what was written before it sends more.
+    if (!Flush()) return false;
+    if (inHead_ && Clock::now() >= deadline_) {
+        Reject(408, "Request Timeout");
         return false;
     }
-    ssize_t n;
-    do {
-        n = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
-    } while (n < 0 && errno == EINTR);
+    const auto receive = [this](int flags) {
+        ssize_t n;
+        do {
+            n = ::recv(sock_, buffer_.data(), buffer_.size(), flags);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    };
+    // Most reads find their bytes already there: try before polling.
+    ssize_t n = receive(MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        auto wait = limits_.ioTimeout;
+        if (inHead_) {
+            wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      deadline_ - Clock::now() + std::chrono::milliseconds(1)));
+        }
+        if (wait <= std::chrono::milliseconds::zero() || !PollFor(POLLIN, wait)) {
+            // Within a head, any wait that runs out ends the head's time.
+            if (inHead_) Reject(408, "Request Timeout");
+            return false;
+        }
+        n = receive(MSG_DONTWAIT);
+    }
     if (n <= 0) return false;
     begin_ = 0;
     end_ = static_cast<size_t>(n);
@@ -120,8 +136,8 @@ void ConnectionStream::Reject(int status, const char* reason) {
                                "\r\nContent-Type: text/plain\r\nContent-Length: " +
                                std::to_string(std::strlen(reason) + 1) +
                                "\r\nConnection: close\r\n\r\n" + reason + "\n";
-    rejected_ = false;
-    write(answer.data(), answer.size());
+    SendAll(out_, answer);
+    out_.clear();
     rejected_ = true;
     inHead_ = false;
 }
@@ -142,23 +158,57 @@ void ConnectionStream::DrainBeforeClose() {
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
     if (rejected_) return -1;
-    size_t done = 0;
-    while (done < size) {
-        if (!PollFor(POLLOUT, limits_.ioTimeout)) return -1;
-        const ssize_t n = ::send(sock_, ptr + done, size - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return -1;
-        done += static_cast<size_t>(n);
+    constexpr size_t kHeld = 16 * 1024;
+    if (out_.size() + size <= kHeld) {
+        out_.append(ptr, size);
+        return static_cast<ssize_t>(size);
     }
-    return static_cast<ssize_t>(size);
+    const bool sent = SendAll(out_, std::string_view(ptr, size));
+    out_.clear();
+    return sent ? static_cast<ssize_t>(size) : -1;
+}
+
+bool ConnectionStream::Flush() {
+    if (out_.empty()) return true;
+    const bool sent = SendAll(out_, {});
+    out_.clear();
+    return sent;
+}
+
+// Sends both pieces, in one call when the socket takes them at once.
+bool ConnectionStream::SendAll(std::string_view first, std::string_view second) {
+    while (!first.empty() || !second.empty()) {
+        iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                          {const_cast<char*>(second.data()), second.size()}};
+        msghdr message{};
+        message.msg_iov = first.empty() ? parts + 1 : parts;
+        message.msg_iovlen = first.empty() ? 1 : 2;
+        const ssize_t n = ::sendmsg(sock_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if ((errno == EAGAIN || errno == EWOULDBLOCK) && PollFor(POLLOUT, limits_.ioTimeout)) {
+                continue;
+            }
+            return false;
+        }
+        auto done = static_cast<size_t>(n);
+        const size_t fromFirst = std::min(done, first.size());
+        first.remove_prefix(fromFirst);
+        second.remove_prefix(done - fromFirst);
+    }
+    return true;
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const {
-    AddressOf(sock_, true, ip, port);
+    if (remoteIp_.empty()) AddressOf(sock_, true, remoteIp_, remotePort_);
+    ip = remoteIp_;
+    port = remotePort_;
 }
 
 void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const {
-    AddressOf(sock_, false, ip, port);
+    if (localIp_.empty()) AddressOf(sock_, false, localIp_, localPort_);
+    ip = localIp_;
+    port = localPort_;
 }
 
 }  // namespace catalogue

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace catalogue {
 
@@ -31,7 +32,8 @@ constexpr char kLaterQuestionMark = '\x7F';
 
 // One client connection as httplib's stream, with a deadline and a size limit on each request
 // head: past them the client is answered 408 or 431 and the connection ends. Reads are buffered
-// (httplib reads a head one byte at a time).
+// (httplib reads a head one byte at a time), and so are small writes: httplib writes an
+// answer's head and body apart, which would cost two sends and two packets.
 class ConnectionStream : public httplib::Stream {
   public:
     ConnectionStream(socket_t sock, const ConnectionLimits& limits);
@@ -42,6 +44,8 @@ class ConnectionStream : public httplib::Stream {
     bool WaitForRequest(StillServing stillServing);
     // The head of the next request begins: its deadline and size count from here.
     void BeginRequest();
+    // Sends the answer written so far; false when the client does not take it.
+    bool Flush();
     // True once the client was answered 408 or 431 by the stream itself.
     bool Rejected() const { return rejected_; }
     // After a rejection, reads what the client still sends for a moment, so that closing does
@@ -58,14 +62,19 @@ class ConnectionStream : public httplib::Stream {
 
   private:
     bool Fill();
+    bool SendAll(std::string_view first, std::string_view second);
     bool PollFor(short events, std::chrono::milliseconds timeout) const;
     void Track(char* bytes, size_t count);
     void Reject(int status, const char* reason);
 
     socket_t sock_;
     ConnectionLimits limits_;
+    // Asked by httplib for every request; they do not change while the connection lasts.
+    mutable std::string remoteIp_, localIp_;
+    mutable int remotePort_ = 0, localPort_ = 0;
     std::array<char, 16 * 1024> buffer_{};
     size_t begin_ = 0, end_ = 0;
+    std::string out_;  // written, not yet sent
 
     // The head being read.
     bool inHead_ = false;

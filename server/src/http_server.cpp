@@ -46,7 +46,8 @@ bool HttpServer::Serve(socket_t sock) {
         if (!stream.WaitForRequest(serving)) break;
         stream.BeginRequest();
         bool closed = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
+        const bool handled = process_request(stream, left == 1, closed, nullptr);
+        ok = stream.Flush() && handled;
         if (!ok || closed || stream.Rejected()) break;
     }
     stream.DrainBeforeClose();

@@ -47,8 +47,16 @@ bool Param(std::string_view query, std::string_view name, std::string_view& valu
 }
 
 std::string ListEntries(const std::vector<const Song*>& songs) {
+    constexpr std::string_view open = "<name>", middle = "$$", close = "</name>\r\n";
+    size_t size = 0;
+    for (const Song* s : songs) {
+        size += open.size() + s->title.size() + middle.size() + s->singer.size() + close.size();
+    }
     std::string out;
-    for (const Song* s : songs) out += "<name>" + s->title + "$$" + s->singer + "</name>\r\n";
+    out.reserve(size);
+    for (const Song* s : songs) {
+        out.append(open).append(s->title).append(middle).append(s->singer).append(close);
+    }
     return out;
 }
 
@@ -121,6 +129,9 @@ CatalogueService::CatalogueService(std::shared_ptr<const Catalogue> catalogue,
     : catalogue_(std::move(catalogue)), ownAddress_(std::move(ownAddress)) {
     std::error_code ec;
     if (!library.empty()) library_ = std::filesystem::canonical(library, ec);
+    for (const uint32_t id : catalogue_->ChartIds()) {
+        chartAnswers_.emplace(id, ListEntries(catalogue_->Chart(id)));
+    }
 }
 
 Reply CatalogueService::Handle(std::string_view method, std::string_view target,
@@ -170,7 +181,8 @@ Reply CatalogueService::ChartList(std::string_view head) const {
         return Status(400, "listid must be a decimal number");
     }
     Reply r;
-    r.body = ListEntries(catalogue_->Chart(id));
+    const auto listed = chartAnswers_.find(id);
+    r.body = listed != chartAnswers_.end() ? listed->second : ListEntries(catalogue_->Chart(id));
     return r;
 }
 
@@ -311,7 +323,8 @@ void Mount(httplib::Server& server, CatalogueService& service) {
                 // Byte ranges are for media files; parts of a text answer could be asked many
                 // times over.
                 req.ranges.clear();
-                res.set_content(reply.body, reply.contentType.c_str());
+                res.body = std::move(reply.body);
+                res.set_header("Content-Type", reply.contentType);
                 return httplib::Server::HandlerResponse::Handled;
             }
             auto in = std::make_shared<std::ifstream>(reply.file, std::ios::binary);

@@ -58,7 +58,9 @@ class CatalogueService {
     std::shared_ptr<const Catalogue> catalogue_;
     std::string ownAddress_;
     std::filesystem::path library_;  // canonical; empty: no file is served
-    mutable std::mutex mutex_;       // guards the counts below, written by concurrent searches
+    // The answer of every chart of the table, listed once: the index never changes.
+    std::unordered_map<uint32_t, std::string> chartAnswers_;
+    mutable std::mutex mutex_;  // guards the counts below, written by concurrent searches
     std::unordered_map<std::string, Count> keywords_;
     uint64_t sequence_ = 0;
 };

@@ -11,15 +11,17 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::enqueue(std::function<void()> fn) {
     std::unique_lock lock(mutex_);
-    JoinFinished(lock);
+    if (!finished_.empty()) JoinFinished(lock);
     tasks_.push_back(std::move(fn));
     if (idle_ < tasks_.size() && threads_.size() < maxThreads_) {
         std::thread worker([this] { Work(); });
         const auto id = worker.get_id();
         threads_.emplace(id, std::move(worker));
-    } else {
-        wake_.notify_one();
+        return;
     }
+    // Woken after the unlock, the worker does not block again on the lock held here.
+    lock.unlock();
+    wake_.notify_one();
 }
 
 void WorkerPool::shutdown() {

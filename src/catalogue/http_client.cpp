@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <climits>
 #include <future>
 #include <map>
 #include <mutex>
@@ -114,7 +115,10 @@ class CurlHttpClient::Worker {
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
                 if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
             }
-            curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+            // With nothing running the thread sleeps until a request, an abort or the stop wakes
+            // it, so that an idle program makes no system calls; libcurl cuts the wait short for
+            // its own timers while transfers run.
+            curl_multi_poll(multi_, nullptr, 0, running > 0 ? 1000 : INT_MAX, nullptr);
         }
         for (auto& [ticket, transfer] : running_)
             curl_multi_remove_handle(multi_, transfer->easy.get());

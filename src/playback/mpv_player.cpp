@@ -113,6 +113,11 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         {"cache-pause", "yes"},
         {"cache-pause-initial", "yes"},
         {"network-timeout", "15"},
+        // A quarter second of audio queued on the sound server instead of a tenth: the audio
+        // thread and the server wake a fifth as often. Pause, stop and seek still act at once
+        // (the server's queue is corked or flushed); only a balance change is heard this much
+        // later.
+        {"pulse-buffer", "250"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
     if (!audioOutput.empty()) mpv_set_option_string(mpv_, "ao", audioOutput.c_str());

@@ -223,7 +223,7 @@ class TestCatalogueServer : public QObject {
     }
 
     // Over a larger index built from records alone, search finds exactly the songs a plain
-    // scan finds, titles before singers.
+    // scan finds, titles before singers, for keywords shorter and longer than three bytes.
     void searchAgreesWithPlainScan() {
         const char* parts[] = {"la", "Mo", "ri", "星", "光", "Ö", "ö", "an", "&", " "};
         std::vector<catalogue::SongRecord> records(3000);
@@ -236,8 +236,8 @@ class TestCatalogueServer : public QObject {
         records[1500].singer.clear();
         const Catalogue index(records);
         auto fold = [](const std::string& text) { return catalogue::FoldCase(text); };
-        for (const std::string keyword :
-             {"la", "LA", "ö", "Ö", "星光", "mo", "an&", "x", "ri ri"}) {
+        for (const std::string keyword : {"la", "LA", "ö", "Ö", "星光", "mo", "an&", "x", "ri ri",
+                                          "lamo", "星光星", "ö星", "zzzz"}) {
             std::set<std::string> expected;
             for (size_t i = 1; i <= index.size(); ++i) {
                 const auto* song = index.Find(static_cast<uint32_t>(i));
