@@ -10,6 +10,7 @@
 
 #include "shell/accessible_controls.h"
 #include "shell/focus_mark.h"
+#include "shell/seek_line.h"
 
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
     {"轻声音乐", "5"},
@@ -214,6 +215,9 @@ void MainWindow::CreateControls() {
         const_cast<QWidget*>(*it)->raise();
     音量拖动->raise();
     音量标签->raise();
+    // Under the time text, in the free strip of the status well: it covers no other control.
+    播放进度条 = Place(new SeekLine(this), "播放进度条", 450, 305, 110, 5);
+    播放进度条->raise();
 }
 
 MenuItem* MainWindow::AddItem(QMenu* menu, const char* caption, const char* name) {
