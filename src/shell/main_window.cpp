@@ -59,13 +59,12 @@ TransparentLabel* MakeCaption(QWidget* parent, const char* name, int l, int t, i
 }
 
 PictureLabel* MakePicture(QWidget* parent, const char* name, int l, int t, int w, int h) {
-    return Place(new PictureLabel(parent, QString(":/skin/") + QString::fromUtf8(name) + ".png"),
-                 name, l, t, w, h);
+    return Place(new PictureLabel(parent, QString::fromUtf8(name)), name, l, t, w, h);
 }
 
 PictureLabel* MakeHeading(QWidget* parent, const char* name, int l, int t, int w, int h,
                           const char* caption) {
-    auto* label = Place(new PictureLabel(parent, ":/skin/heading.png", true), name, l, t, w, h);
+    auto* label = Place(new PictureLabel(parent, "heading", true), name, l, t, w, h);
     label->setText(QString::fromUtf8(caption));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet("color: #c8ccd0;");
@@ -104,7 +103,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     : QWidget(nullptr, Qt::FramelessWindowHint),
       MP3播放器(player),
       系统音量(mixer),
-      background_(":/skin/background.png") {
+      background_(SkinPicture("background")) {
     setObjectName("MainWindow");
     setWindowTitle(QString::fromUtf8("音乐播放器"));
     setFixedSize(580, 352);
@@ -316,7 +315,11 @@ void MainWindow::CreateKeys() {
 }
 
 void MainWindow::ShapeFromBackground() {
-    const QImage image = background_.toImage();
+    // Taken per window pixel: the mask is in window coordinates, and the 2x picture's holes are
+    // whole 2 by 2 blocks, so nearest-pixel scaling keeps the outline exact.
+    QImage image = background_.toImage().scaled(background_.deviceIndependentSize().toSize(),
+                                                Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    image.setDevicePixelRatio(1.0);
     // The image's mask marks matching pixels black, and a bitmap's black pixels are the opaque
     // ones: MaskInColor is what leaves the red pixels out of the window.
     setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor)));

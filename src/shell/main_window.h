@@ -34,6 +34,7 @@ class MainWindow : public QWidget {
     void setTrayIcon(const QIcon& icon, const QString& tooltip);
     void removeTrayIcon();
     bool trayIconInstalled() const;
+    const QPixmap& background() const { return background_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
     Timer* 时钟1;
