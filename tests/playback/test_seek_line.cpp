@@ -1,6 +1,7 @@
 // The seek line under the time text: shown only while a medium with a length is open, following
 // the position on the position display's own tick, and moving the player on a click or a drag.
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,12 @@ struct Shown {
     }
     MainWindow& w() { return h.window(); }
     SeekLine& line() { return *h.window().播放进度条; }
+    // The fake player plays at `position` of `length` seconds.
+    void play(double position, double length) {
+        h.player.positionSeconds = position;
+        h.player.lengthSeconds = length;
+        h.player.report(Playing);
+    }
     // Where a click lands for `fraction` of the line, in its own coordinates.
     QPoint at(double fraction) {
         return QPoint(static_cast<int>(fraction * line().width()), line().height() / 2);
@@ -46,6 +53,7 @@ class TestSeekLine : public QObject {
     void clickSeeksToTheFraction();
     void dragSeeksAlongTheWay();
     void rightClickOpensTheMainMenu();
+    void sliderForScreenReaders();
     void realPlayerSeeksAndHides();
 };
 
@@ -75,9 +83,7 @@ void TestSeekLine::shownWithPositionAndLength() {
     QVERIFY(s.ready);
     QVERIFY(!s.line().isVisible());
     // Something played before, so a hidden line is hidden by this state and not from the start.
-    s.h.player.positionSeconds = 10;
-    s.h.player.lengthSeconds = 100;
-    s.h.player.report(Playing);
+    s.play(10, 100);
     QVERIFY(s.line().isVisible());
     s.h.player.positionSeconds = position;
     s.h.player.lengthSeconds = length;
@@ -91,9 +97,7 @@ void TestSeekLine::shownWithPositionAndLength() {
 void TestSeekLine::followsThePositionTick() {
     Shown s;
     QVERIFY(s.ready);
-    s.h.player.positionSeconds = 0;
-    s.h.player.lengthSeconds = 200;
-    s.h.player.report(Playing);
+    s.play(0, 200);
     QCOMPARE(s.line().fraction(), 0.0);
     s.h.player.positionSeconds = 50;
     emit s.w().实时时钟->tick();
@@ -139,9 +143,7 @@ void TestSeekLine::clickSeeksToTheFraction() {
     QFETCH(double, fraction);
     Shown s;
     QVERIFY(s.ready);
-    s.h.player.positionSeconds = 3;
-    s.h.player.lengthSeconds = 300;
-    s.h.player.report(Playing);
+    s.play(3, 300);
     QTest::mouseClick(&s.line(), Qt::LeftButton, {}, s.at(fraction));
     QCOMPARE(s.h.player.seeks.size(), size_t(1));
     const double expected = s.at(fraction).x() * 300.0 / s.line().width();
@@ -154,9 +156,7 @@ void TestSeekLine::clickSeeksToTheFraction() {
 void TestSeekLine::dragSeeksAlongTheWay() {
     Shown s;
     QVERIFY(s.ready);
-    s.h.player.positionSeconds = 0;
-    s.h.player.lengthSeconds = 100;
-    s.h.player.report(Playing);
+    s.play(0, 100);
     QTest::mousePress(&s.line(), Qt::LeftButton, {}, s.at(0.2));
     QTest::mouseMove(&s.line(), s.at(0.6));
     emit s.w().实时时钟->tick();
@@ -176,14 +176,25 @@ void TestSeekLine::dragSeeksAlongTheWay() {
 void TestSeekLine::rightClickOpensTheMainMenu() {
     Shown s;
     QVERIFY(s.ready);
-    s.h.player.positionSeconds = 10;
-    s.h.player.lengthSeconds = 100;
-    s.h.player.report(Playing);
+    s.play(10, 100);
     QSignalSpy menu(&s.w(), &MainWindow::rightButtonDown);
     QTest::mouseClick(&s.line(), Qt::RightButton, {}, s.at(0.5));
     QCOMPARE(menu.size(), 1);
     s.w().菜单->hide();
     QVERIFY(s.h.player.seeks.empty());
+}
+
+// A screen reader reads the part played in percent and can set it, which seeks.
+void TestSeekLine::sliderForScreenReaders() {
+    Shown s;
+    QVERIFY(s.ready);
+    s.play(75, 300);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&s.line());
+    QVERIFY(a && a->valueInterface());
+    QCOMPARE(a->role(), QAccessible::Slider);
+    QCOMPARE(a->valueInterface()->currentValue().toDouble(), 25.0);
+    a->valueInterface()->setCurrentValue(50.0);
+    QCOMPARE(s.h.player.seeks, std::vector<double>{150.0});
 }
 
 // On libmpv with a local file: shown once it plays, a click in the middle lands in the middle,
