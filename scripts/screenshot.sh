@@ -1,10 +1,11 @@
 #!/bin/bash
 # Saves a screenshot of the client's main window, run on a private virtual X server.
 #
-#   scripts/screenshot.sh OUT.png [TAMBORO]
+#   scripts/screenshot.sh OUT.png [TAMBORO [ARGUMENT...]]
 #
 # TAMBORO is the client executable; without it, $TAMBORO_BUILD_DIR/src/tamboro (default build dir:
-# build). Needs Xvfb and ImageMagick's import; xwininfo (x11-utils) is used when present to see
+# build). The arguments go to it (for example a file to play). With QT_SCALE_FACTOR set to a whole
+# number the screen and the window are that many times larger. Needs Xvfb and ImageMagick's import; xwininfo (x11-utils) is used when present to see
 # the window appear. Without PULSE_SERVER a throwaway sound server is started, so that start-up
 # finds a mixer instead of showing its failure message. Whatever answers on the catalogue address
 # at the time fills the list; with nothing there the list stays empty.
@@ -12,6 +13,10 @@ set -euo pipefail
 
 out=${1:?usage: screenshot.sh OUT.png [path/to/tamboro]}
 bin=${2:-${TAMBORO_BUILD_DIR:-build}/src/tamboro}
+shift $(($# < 2 ? $# : 2))
+scale=${QT_SCALE_FACTOR:-1}
+[[ $scale =~ ^[1-9]$ ]] || { echo "screenshot.sh: QT_SCALE_FACTOR must be a whole number" >&2; exit 1; }
+size=$((580 * scale))x$((352 * scale))
 [[ -x $bin ]] || { echo "screenshot.sh: no executable at $bin" >&2; exit 1; }
 command -v Xvfb >/dev/null || { echo "screenshot.sh: Xvfb is not installed" >&2; exit 1; }
 command -v import >/dev/null || { echo "screenshot.sh: ImageMagick is not installed" >&2; exit 1; }
@@ -45,7 +50,7 @@ if [[ -z ${PULSE_SERVER:-} ]]; then
 fi
 
 # Xvfb picks a free display itself and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 700x460x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 $((700 * scale))x$((460 * scale))x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s $work/display ]] && break
@@ -58,15 +63,15 @@ export DISPLAY
 
 # Settings and runtime files stay in the scratch folder, away from the user's own.
 XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=xcb \
-    "$bin" >"$work/tamboro.log" 2>&1 &
+    "$bin" "$@" >"$work/tamboro.log" 2>&1 &
 app_pid=$!
 
-# The window is up once a 580x352 window is viewable; without xwininfo, once the screen is no
+# The window is up once a 580x352 window (times the scale) is viewable; without xwininfo, once the screen is no
 # longer one flat colour.
 shown() {
     if command -v xwininfo >/dev/null; then
         local id
-        for id in $(xwininfo -root -tree 2>/dev/null | awk '/ 580x352\+/ {print $1}'); do
+        for id in $(xwininfo -root -tree 2>/dev/null | awk -v size=" $size+" 'index($0, size) {print $1}'); do
             xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && return 0
         done
         return 1

@@ -139,15 +139,18 @@ void paintLevel(QPainter& p, const QRectF& r) {
 // Where the volume groove lies in the window.
 const QRectF kGroove(154, 315, 82, 4);
 
-QImage paintWindow() {
-    QImage img = blank(kWidth, kHeight);
+// Painted at `scale` device pixels per window pixel. Whatever follows the pixel outline is decided
+// per window pixel, so the outline at 2x is exactly the 1x outline scaled.
+QImage paintWindow(int scale) {
+    QImage img = blank(kWidth * scale, kHeight * scale);
     QPainter p(&img);
     setupPainter(p);
+    p.scale(scale, scale);
 
     QLinearGradient body(0, 0, 0, kHeight);
     body.setColorAt(0, kBodyTop);
     body.setColorAt(1, kBodyBottom);
-    p.fillRect(img.rect(), body);
+    p.fillRect(QRect(0, 0, kWidth, kHeight), body);
 
     // Title strip, with a hairline under it that carries a touch of the accent.
     QLinearGradient title(0, 0, 0, 27);
@@ -211,15 +214,17 @@ QImage paintWindow() {
 
     // The window rim follows the pixel outline exactly: a dark edge and a faint inner light.
     QImage rimmed = img.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int py = 0; py < rimmed.height(); ++py) {
+        for (int px = 0; px < rimmed.width(); ++px) {
+            const int x = px / scale;
+            const int y = py / scale;
             if (!isInside(x, y)) {
                 continue;
             }
             const bool edge = !isInside(x - 1, y) || !isInside(x + 1, y) || !isInside(x, y - 1) ||
                               !isInside(x, y + 1);
             if (edge) {
-                rimmed.setPixel(x, y, kOutline.rgb());
+                rimmed.setPixel(px, py, kOutline.rgb());
                 continue;
             }
             const bool second = !isInside(x - 2, y) || !isInside(x + 2, y) || !isInside(x, y - 2) ||
@@ -229,7 +234,7 @@ QImage paintWindow() {
             if (second) {
                 // Brighter near the top, where light would catch the edge.
                 const double t = 0.28 - 0.18 * static_cast<double>(y) / (kHeight - 1);
-                rimmed.setPixel(x, y, mix(QColor(rimmed.pixel(x, y)), kRimLight, t).rgb());
+                rimmed.setPixel(px, py, mix(QColor(rimmed.pixel(px, py)), kRimLight, t).rgb());
             }
         }
     }
@@ -316,13 +321,21 @@ void drawSpeaker(QPainter& p, const QColor& body, const QColor& waves, bool mute
     p.setPen(Qt::NoPen);
 }
 
-// A picture cut from the window painting at a control's place, with a glyph painted over it.
+// How many device pixels the window painting has per window pixel.
+int scaleOf(const QImage& window) {
+    return window.width() / kWidth;
+}
+
+// A picture cut from the window painting at a control's place, with a glyph painted over it in
+// the control's own coordinates.
 QImage piece(const QImage& window, const QRect& where,
              const std::function<void(QPainter&)>& glyph = {}) {
-    QImage img = window.copy(where);
+    const int scale = scaleOf(window);
+    QImage img = window.copy(QRect(where.topLeft() * scale, where.size() * scale));
     if (glyph) {
         QPainter p(&img);
         setupPainter(p);
+        p.scale(scale, scale);
         glyph(p);
     }
     return img;
@@ -353,11 +366,17 @@ void scrubHoleColour(QImage& img) {
     }
 }
 
-bool save(const QDir& dir, const QString& name, QImage img, bool keepAlpha = false) {
+// The 2x picture of `name` is `name@2x.png`, where Qt looks for it.
+QString fileName(const QString& name, int scale) {
+    return name + (scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale)) +
+           QStringLiteral(".png");
+}
+
+bool save(const QDir& dir, const QString& name, int scale, QImage img, bool keepAlpha = false) {
     scrubHoleColour(img);
     const QImage out =
         img.convertToFormat(keepAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    const QString path = dir.filePath(fileName(name, scale));
     if (!out.save(path, "PNG")) {
         std::fprintf(stderr, "make_skin: cannot write %s\n", qPrintable(path));
         return false;
@@ -365,51 +384,38 @@ bool save(const QDir& dir, const QString& name, QImage img, bool keepAlpha = fal
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Runs during the build, where no display exists.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_skin OUTPUT_DIR\n");
-        return 2;
-    }
-    QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(QStringLiteral("."))) {
-        std::fprintf(stderr, "make_skin: cannot create %s\n", argv[1]);
-        return 1;
-    }
-
-    const QImage window = paintWindow();
+// Writes every picture of the skin at `scale` device pixels per window pixel.
+bool writeSkin(const QDir& dir, int scale) {
+    const QImage window = paintWindow(scale);
     bool ok = true;
     auto put = [&](const char* name, const QImage& img, bool keepAlpha = false) {
-        ok = save(dir, QString::fromUtf8(name), img, keepAlpha) && ok;
+        ok = save(dir, QString::fromUtf8(name), scale, img, keepAlpha) && ok;
     };
 
     // Background: holes are painted last, so the outline stays crisp and red appears nowhere else.
     {
         QImage bg = window;
         scrubHoleColour(bg);
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                if (isHole(x, y)) {
+        for (int y = 0; y < bg.height(); ++y) {
+            for (int x = 0; x < bg.width(); ++x) {
+                if (isHole(x / scale, y / scale)) {
                     bg.setPixel(x, y, kHole);
                 }
             }
         }
         const QImage out = bg.convertToFormat(QImage::Format_RGB32);
-        if (!out.save(dir.filePath(QStringLiteral("background.png")), "PNG")) {
-            std::fprintf(stderr, "make_skin: cannot write background.png\n");
+        const QString name = fileName(QStringLiteral("background"), scale);
+        if (!out.save(dir.filePath(name), "PNG")) {
+            std::fprintf(stderr, "make_skin: cannot write %s\n", qPrintable(name));
             ok = false;
         }
     }
 
     {
-        QImage heading = blank(4, 17);
+        QImage heading = blank(4 * scale, 17 * scale);
         QPainter p(&heading);
-        paintHeading(p, heading.rect());
+        p.scale(scale, scale);
+        paintHeading(p, QRect(0, 0, 4, 17));
         p.end();
         put("heading", heading);
     }
@@ -476,15 +482,16 @@ int main(int argc, char** argv) {
     put("拖动标签", piece(window, QRect(158, 306, 90, 23)));
     {
         // The knob slides, so its backdrop is one column of the groove repeated along it.
-        QImage knob(70, 12, QImage::Format_ARGB32_Premultiplied);
-        const int column = 200;
+        QImage knob(70 * scale, 12 * scale, QImage::Format_ARGB32_Premultiplied);
+        const int column = 200 * scale;
         for (int y = 0; y < knob.height(); ++y) {
             for (int x = 0; x < knob.width(); ++x) {
-                knob.setPixel(x, y, window.pixel(column, 311 + y));
+                knob.setPixel(x, y, window.pixel(column, 311 * scale + y));
             }
         }
         QPainter p(&knob);
         setupPainter(p);
+        p.scale(scale, scale);
         const QRectF groove = kGroove.translated(0, -311);
         paintLevel(p, QRectF(-10, groove.top(), 76, groove.height()));
         const QPointF grip(65.5, groove.center().y());
@@ -541,6 +548,27 @@ int main(int argc, char** argv) {
     put("大化图形按钮_hover", titleButton(window, maxRect, true, plate, maximise));
     put("关闭图形按钮_normal", titleButton(window, closeRect, false, kWarmRed, close));
     put("关闭图形按钮_hover", titleButton(window, closeRect, true, kWarmRed, close));
+    return ok;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Runs during the build, where no display exists.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_skin OUTPUT_DIR\n");
+        return 2;
+    }
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "make_skin: cannot create %s\n", argv[1]);
+        return 1;
+    }
+    // Once for ordinary screens and once for screens at twice the density.
+    bool ok = true;
+    for (const int scale : {1, 2}) ok = writeSkin(dir, scale) && ok;
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <QShortcut>
 
 #include "app/tamboro_app.h"
+#include "ui/seek_line.h"
 
 void TamboroApp::BindEvents() {
     const auto bind = [context = bindings_.get()](auto* sender, auto signal, auto handler) {
@@ -89,4 +90,7 @@ void TamboroApp::BindEvents() {
     bind(w.打开键, &QShortcut::activated, [this] { transport.OpenLocalFile(); });
     bind(w.下载键, &QShortcut::activated, [this] { downloads.StartDownload(); });
     bind(w.退出键, &QShortcut::activated, [this] { chrome.ExitProgram(); });
+    bind(w.播放进度条, &SeekLine::seekRequested,
+         [this](double fraction) { transport.SeekToFraction(fraction); });
+    bind(&w.MP3播放器, &MediaPlayer::Seeked, [this] { playStateDisplay.ShowPlayPosition(); });
 }

@@ -5,6 +5,7 @@
 #include "state/app_state.h"
 #include "state/media_player.h"
 #include "ui/main_window.h"
+#include "ui/seek_line.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void PlayStateDisplay::OnPlayStateChange() {
     if (window_.开启连播->checked()) SetTimer(window_.MP3切换时钟, row.switchTimer);
     SetItem(window_.停止项, row.stopItem);
     SetItem(window_.属性项, row.propertiesItem);
+    ShowSeekLine();
 }
 
 // The player's sub-objects are gone once the shared state is released: these show nothing then.
@@ -79,6 +81,12 @@ void PlayStateDisplay::ShowPlayPosition() {
     const std::string position = state_.playerControls->currentPositionString();
     const std::string duration = state_.currentMedia ? state_.currentMedia->durationString() : "";
     window_.进度透明标签->setCaption((position.empty() ? "00:00" : position) + "/" + duration);
+    ShowSeekLine();
+}
+
+void PlayStateDisplay::ShowSeekLine() {
+    const MediaPlayer& player = window_.MP3播放器;
+    window_.播放进度条->showPosition(player.currentPosition(), player.mediaLength());
 }
 
 void PlayStateDisplay::ShowBuffering() {

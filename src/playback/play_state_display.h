@@ -13,6 +13,8 @@ class PlayStateDisplay {
     void ShowPlayPosition();
     void ShowBuffering();
     void ShowNetworkProgress();
+    // The seek line follows the position, and hides while there is none or no length.
+    void ShowSeekLine();
 
   private:
     AppState& state_;

@@ -84,3 +84,10 @@ void Transport::SeekBy(double seconds) {
     if (at < 0) return;
     player.seek(std::max(0.0, at + seconds));
 }
+
+void Transport::SeekToFraction(double fraction) {
+    MediaPlayer& player = window_.MP3播放器;
+    const double length = player.mediaLength();
+    if (length <= 0 || player.currentPosition() < 0) return;
+    player.seek(std::clamp(fraction, 0.0, 1.0) * length);
+}

@@ -21,6 +21,8 @@ class Transport {
     void StopPlayback();
     // Moves what plays or is paused by `seconds` (back when negative), not before its start.
     void SeekBy(double seconds);
+    // Moves what plays or is paused to `fraction` (0 to 1) of its length; nothing without one.
+    void SeekToFraction(double fraction);
 
   private:
     AppState& state_;

@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 
 #include "ui/main_window.h"
+#include "ui/seek_line.h"
 
 namespace {
 
@@ -36,9 +37,34 @@ class LabelAccessible : public QAccessibleWidget {
     MouseLabel* label() const { return static_cast<MouseLabel*>(widget()); }
 };
 
-QAccessibleInterface* LabelFactory(const QString& className, QObject* object) {
-    auto* label = qobject_cast<MouseLabel*>(object);
-    return label && className == "MouseLabel" ? new LabelAccessible(label) : nullptr;
+// The seek line is a slider over the part played, in percent; setting its value seeks.
+class SeekLineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit SeekLineAccessible(SeekLine* line) : QAccessibleWidget(line, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return line()->fraction() * 100.0; }
+    void setCurrentValue(const QVariant& value) override {
+        line()->seekToFraction(value.toDouble() / 100.0);
+    }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+
+  private:
+    SeekLine* line() const { return static_cast<SeekLine*>(widget()); }
+};
+
+QAccessibleInterface* ControlFactory(const QString& className, QObject* object) {
+    if (auto* label = qobject_cast<MouseLabel*>(object); label && className == "MouseLabel")
+        return new LabelAccessible(label);
+    if (auto* line = qobject_cast<SeekLine*>(object); line && className == "SeekLine")
+        return new SeekLineAccessible(line);
+    return nullptr;
 }
 
 struct Description {
@@ -52,7 +78,7 @@ struct Description {
 
 void DescribeControls(MainWindow& w) {
     static const bool installed = [] {
-        QAccessible::installFactory(LabelFactory);
+        QAccessible::installFactory(ControlFactory);
         return true;
     }();
     (void)installed;
@@ -77,6 +103,8 @@ void DescribeControls(MainWindow& w) {
         {w.刷新透明标签, "刷新", "重新载入歌曲榜单", nullptr},
         {w.下载透明标签, "开始下载", "下载选中的歌曲 (Ctrl+D)", nullptr},
         {w.停止下载标签, "停止下载", "停止正在进行的下载", nullptr},
+        {w.播放进度条, "播放进度", "当前歌曲的播放位置;点击或拖动跳转 (Ctrl+左/Ctrl+右)",
+         "播放进度:点击或拖动跳转 (Ctrl+左/Ctrl+右)"},
         {w.播放列表框, "歌曲列表", "搜索结果或榜单中的歌曲;按回车播放选中的歌曲", nullptr},
     };
     for (const Description& d : descriptions) {

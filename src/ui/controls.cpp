@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +9,16 @@
 
 QColor ColorFromBgr(int bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QPixmap SkinPicture(const QString& name) {
+    const QString base = QStringLiteral(":/skin/") + name;
+    if (qGuiApp->devicePixelRatio() > 1.0) {
+        QPixmap dense(base + QStringLiteral("@2x.png"));
+        dense.setDevicePixelRatio(2.0);
+        if (!dense.isNull()) return dense;
+    }
+    return QPixmap(base + QStringLiteral(".png"));
 }
 
 namespace {
@@ -91,7 +102,7 @@ void TransparentLabel::setTextColor(int bgr) {
 }
 
 PictureLabel::PictureLabel(QWidget* parent, const QString& picture, bool tiled)
-    : MouseLabel(parent), picture_(picture), tiled_(tiled) {}
+    : MouseLabel(parent), picture_(SkinPicture(picture)), tiled_(tiled) {}
 
 void PictureLabel::paintEvent(QPaintEvent* event) {
     {
@@ -106,10 +117,10 @@ void PictureLabel::paintEvent(QPaintEvent* event) {
 
 PictureButton::PictureButton(QWidget* parent, const QString& name, bool twoState)
     : QAbstractButton(parent),
-      normal_(":/skin/" + name + "_normal.png"),
-      hover_(":/skin/" + name + "_hover.png"),
-      pressed_(":/skin/" + name + "_pressed.png"),
-      disabled_(":/skin/" + name + "_disabled.png") {
+      normal_(SkinPicture(name + "_normal")),
+      hover_(SkinPicture(name + "_hover")),
+      pressed_(SkinPicture(name + "_pressed")),
+      disabled_(SkinPicture(name + "_disabled")) {
     setCheckable(twoState);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

@@ -8,12 +8,17 @@
 #include <QObject>
 #include <QPixmap>
 #include <QTimer>
+#include <array>
 #include <string>
 
 class QAction;
 
 // A colour as the program stores it: 0x00BBGGRR, red in the low byte.
 QColor ColorFromBgr(int bgr);
+
+// The skin's picture `name` (":/skin/<name>.png"), painted at twice the density where a screen is
+// denser than 1x, so that it is drawn pixel for pixel there; null when the skin has none.
+QPixmap SkinPicture(const QString& name);
 
 // A label that reports the mouse events the event map binds, in its own coordinates.
 class MouseLabel : public QLabel {
@@ -63,7 +68,9 @@ class TransparentLabel : public MouseLabel {
 class PictureLabel : public MouseLabel {
     Q_OBJECT
   public:
+    // `picture` names a picture of the skin.
     PictureLabel(QWidget* parent, const QString& picture, bool tiled = false);
+    const QPixmap& picture() const { return picture_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +91,10 @@ class PictureButton : public QAbstractButton {
     void setPressedState(bool pressed) { setChecked(pressed); }
     int left() const { return x(); }
     void setLeft(int left) { move(left, y()); }
+    // The normal, hover, pressed and disabled pictures (null where the skin has none).
+    std::array<const QPixmap*, 4> pictures() const {
+        return {&normal_, &hover_, &pressed_, &disabled_};
+    }
 
   signals:
     void leftButtonDown(int x, int y, int keys);

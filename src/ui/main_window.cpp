@@ -10,6 +10,7 @@
 
 #include "ui/accessible_controls.h"
 #include "ui/focus_mark.h"
+#include "ui/seek_line.h"
 
 const std::array<ChartMenuEntry, 17> kChartMenu = {{
     {"轻声音乐", "5"},
@@ -58,13 +59,12 @@ TransparentLabel* MakeCaption(QWidget* parent, const char* name, int l, int t, i
 }
 
 PictureLabel* MakePicture(QWidget* parent, const char* name, int l, int t, int w, int h) {
-    return Place(new PictureLabel(parent, QString(":/skin/") + QString::fromUtf8(name) + ".png"),
-                 name, l, t, w, h);
+    return Place(new PictureLabel(parent, QString::fromUtf8(name)), name, l, t, w, h);
 }
 
 PictureLabel* MakeHeading(QWidget* parent, const char* name, int l, int t, int w, int h,
                           const char* caption) {
-    auto* label = Place(new PictureLabel(parent, ":/skin/heading.png", true), name, l, t, w, h);
+    auto* label = Place(new PictureLabel(parent, "heading", true), name, l, t, w, h);
     label->setText(QString::fromUtf8(caption));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet("color: #c8ccd0;");
@@ -103,7 +103,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     : QWidget(nullptr, Qt::FramelessWindowHint),
       MP3播放器(player),
       系统音量(mixer),
-      background_(":/skin/background.png") {
+      background_(SkinPicture("background")) {
     setObjectName("MainWindow");
     setWindowTitle(QString::fromUtf8("音乐播放器"));
     setFixedSize(580, 352);
@@ -214,6 +214,9 @@ void MainWindow::CreateControls() {
         const_cast<QWidget*>(*it)->raise();
     音量拖动->raise();
     音量标签->raise();
+    // Under the time text, in the free strip of the status well: it covers no other control.
+    播放进度条 = Place(new SeekLine(this), "播放进度条", 450, 305, 110, 5);
+    播放进度条->raise();
 }
 
 MenuItem* MainWindow::AddItem(QMenu* menu, const char* caption, const char* name) {
@@ -312,7 +315,11 @@ void MainWindow::CreateKeys() {
 }
 
 void MainWindow::ShapeFromBackground() {
-    const QImage image = background_.toImage();
+    // Taken per window pixel: the mask is in window coordinates, and the 2x picture's holes are
+    // whole 2 by 2 blocks, so nearest-pixel scaling keeps the outline exact.
+    QImage image = background_.toImage().scaled(background_.deviceIndependentSize().toSize(),
+                                                Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    image.setDevicePixelRatio(1.0);
     // The image's mask marks matching pixels black, and a bitmap's black pixels are the opaque
     // ones: MaskInColor is what leaves the red pixels out of the window.
     setMask(QBitmap::fromImage(image.createMaskFromColor(qRgb(255, 0, 0), Qt::MaskInColor)));

@@ -14,6 +14,7 @@ class MediaPlayer;
 class Mixer;
 class FocusMark;
 class QShortcut;
+class SeekLine;
 class QSystemTrayIcon;
 
 // The one main window: a borderless, skinned 580 by 352 window with every control of the player,
@@ -33,6 +34,7 @@ class MainWindow : public QWidget {
     void setTrayIcon(const QIcon& icon, const QString& tooltip);
     void removeTrayIcon();
     bool trayIconInstalled() const;
+    const QPixmap& background() const { return background_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
     Timer* 时钟1;
@@ -40,6 +42,8 @@ class MainWindow : public QWidget {
     TransparentLabel* 播放下载标签;
     Timer* 实时时钟;
     TransparentLabel* 进度透明标签;
+    // Beyond the window's original controls: the seek line under the time text.
+    SeekLine* 播放进度条;
     TransparentLabel* 停止下载标签;
     TransparentLabel* 下载透明标签;
     TransparentLabel* 下载提示透明标签;

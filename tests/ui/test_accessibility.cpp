@@ -53,6 +53,7 @@ class TestAccessibility : public QObject {
         row("停止下载标签", QAccessible::Button, "停止下载", false);
         row("播放列表框", QAccessible::Tree, "歌曲列表", false);
         row("搜索框", QAccessible::EditableText, "搜索内容", false);
+        row("播放进度条", QAccessible::Slider, "播放进度", true);
     }
     void described() {
         QFETCH(QString, control);
