@@ -123,9 +123,11 @@ class TestWindowOnScreen : public QObject {
 
   private slots:
     void initTestCase() {
-        // A black screen, so that an unpainted window shows one colour.
-        xvfb_.start("Xvfb",
-                    {"-displayfd", "1", "-screen", "0", "800x600x24", "-br", "-nolisten", "tcp"});
+        // A black screen, so that an unpainted window shows one colour. -noreset: the server
+        // would otherwise reset each time a case's last client leaves, just as the next case
+        // connects; once, in CI, that connection was refused.
+        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x600x24", "-br", "-noreset",
+                             "-nolisten", "tcp"});
         QVERIFY2(xvfb_.waitForStarted(), "Xvfb did not start");
         QTRY_VERIFY_WITH_TIMEOUT(xvfb_.canReadLine(), 10000);
         display_ = ":" + QString::fromLatin1(xvfb_.readLine()).trimmed();
