@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "support/app_harness.h"
+#include "support/chart_menu.h"
 
 namespace {
 
@@ -254,13 +255,7 @@ class TestEventMap : public QObject {
         row("下载(&D)", "下载项", SelectRow, Choose, DialogTitle, "",
             "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$");
         row("停止下载(&D)", "停止下载项", DownloadRunning, Choose, EngineStops, "", "2");
-        const std::pair<const char*, const char*> charts[] = {
-            {"轻声音乐", "5"},    {"相声曲艺", "6"},   {"少儿歌曲", "7"},   {"中国民乐", "8"},
-            {"欧美金曲", "112"},  {"热门对唱", "103"}, {"影视金曲", "100"}, {"校园民谣", "106"},
-            {"经典老歌", "102"},  {"流金岁月", "107"}, {"分类试听", "17"},  {"新歌TOP100", "2"},
-            {"中文金曲榜", "1"},  {"歌曲TOP500", "3"}, {"流行DJ舞曲", "4"}, {"日韩流行风", "113"},
-            {"摇滚歌曲榜", "110"}};
-        for (const auto& [caption, id] : charts) {
+        for (const auto& [caption, id] : kExpectedCharts) {
             const QByteArray expected = QByteArray("^/x\\?op=22&listid=") + id + "$";
             row(caption, caption, NoSetup, Choose, Requests, "", expected.constData());
         }

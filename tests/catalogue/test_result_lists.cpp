@@ -9,6 +9,7 @@
 #include "catalogue/requests.h"
 #include "catalogue/text.h"
 #include "support/app_harness.h"
+#include "support/chart_menu.h"
 #include "support/qtest_strings.h"
 
 namespace {
@@ -287,14 +288,8 @@ class ResultListsTest : public QObject {
         QTest::addColumn<int>("item");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<std::string>("listId");
-        const std::pair<const char*, const char*> charts[] = {
-            {"轻声音乐", "5"},    {"相声曲艺", "6"},   {"少儿歌曲", "7"},   {"中国民乐", "8"},
-            {"欧美金曲", "112"},  {"热门对唱", "103"}, {"影视金曲", "100"}, {"校园民谣", "106"},
-            {"经典老歌", "102"},  {"流金岁月", "107"}, {"分类试听", "17"},  {"新歌TOP100", "2"},
-            {"中文金曲榜", "1"},  {"歌曲TOP500", "3"}, {"流行DJ舞曲", "4"}, {"日韩流行风", "113"},
-            {"摇滚歌曲榜", "110"}};
         int item = 0;
-        for (const auto& [caption, id] : charts) {
+        for (const auto& [caption, id] : kExpectedCharts) {
             QTest::newRow(caption) << item++ << QString::fromUtf8(caption) << std::string(id);
         }
     }
