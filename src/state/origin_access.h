@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the three HTTP clients (catalogue requests, transfer engine, player) add for one origin,
+// and only for it: the secret of the catalogue service the program started, and the certificate
+// the user chose to trust for a server that signs its own.
+struct OriginAccess {
+    std::string origin;        // "scheme://host:port", lower case, the port always written
+    std::string bearerToken;   // sent as "Authorization: Bearer <token>"; empty: nothing sent
+    std::string pinnedSha256;  // hex SHA-256 of the server certificate (DER); empty: verify as usual
+};
+
+using OriginAccessList = std::vector<OriginAccess>;
