@@ -376,20 +376,19 @@ std::vector<uint32_t> Catalogue::ChartIds() const {
 }
 
 const Song* Catalogue::Locate(std::string_view query) const {
-    // Listed titles hold no "$", but a typed query might: try every "$$" as the split.
-    for (size_t p = query.find("$$"); p != std::string_view::npos; p = query.find("$$", p + 1)) {
-        const auto title = query.substr(0, p);
-        const auto singer = query.substr(p + 2);
-        if (auto it = exact_.find(Key(title, singer)); it != exact_.end()) {
+    // Titles and singers hold no "$" (CleanField), so only the "$$" at the query's first "$"
+    // can split it into a listed title and singer.
+    const size_t p = query.find('$');
+    if (p == std::string_view::npos || query.substr(p, 2) != "$$") return nullptr;
+    const auto title = query.substr(0, p);
+    const auto singer = query.substr(p + 2);
+    if (auto it = exact_.find(Key(title, singer)); it != exact_.end()) return &songs_[it->second];
+    if (auto it = foldedKeys_.find(FoldCase(Key(title, singer))); it != foldedKeys_.end()) {
+        return &songs_[it->second];
+    }
+    if (singer.empty()) {
+        if (auto it = titleOnly_.find(std::string(title)); it != titleOnly_.end()) {
             return &songs_[it->second];
-        }
-        if (auto it = foldedKeys_.find(FoldCase(Key(title, singer))); it != foldedKeys_.end()) {
-            return &songs_[it->second];
-        }
-        if (singer.empty()) {
-            if (auto it = titleOnly_.find(std::string(title)); it != titleOnly_.end()) {
-                return &songs_[it->second];
-            }
         }
     }
     return nullptr;
