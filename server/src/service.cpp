@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "connection_stream.h"
@@ -313,7 +314,7 @@ void Mount(httplib::Server& server, CatalogueService& service) {
     server.set_pre_routing_handler(
         [&service](const httplib::Request& request, httplib::Response& res) {
             // httplib's request is a plain local of its connection loop, handed over as const;
-            // its ranges are corrected below before httplib applies them.
+            // its ranges are taken below, so that httplib applies none itself.
             auto& req = const_cast<httplib::Request&>(request);
             std::string target = req.target;
             std::replace(target.begin(), target.end(), kLaterQuestionMark, '?');
@@ -335,26 +336,21 @@ void Mount(httplib::Server& server, CatalogueService& service) {
                 res.set_content("file is gone\n", "text/plain; charset=utf-8");
                 return httplib::Server::HandlerResponse::Handled;
             }
-            if (!req.ranges.empty() &&
-                FitRanges(req.ranges, static_cast<size_t>(size)) == RangeAnswer::Unsatisfiable) {
-                res.status = 416;
-                res.set_header("Content-Range", "bytes */" + std::to_string(size));
-                res.set_content("", "text/plain; charset=utf-8");
+            // The ranges are answered here; httplib's own multipart answers are malformed.
+            auto answer = std::make_shared<const FileAnswer>(
+                AnswerRanges(std::exchange(req.ranges, {}), size, reply.contentType));
+            res.status = answer->status;
+            if (!answer->contentRange.empty()) {
+                res.set_header("Content-Range", answer->contentRange);
+            }
+            if (answer->status == 416) {
+                res.set_content("", answer->contentType);
                 return httplib::Server::HandlerResponse::Handled;
             }
-            // Leave the status unset so httplib answers 206 for a range request.
-            res.status = -1;
             res.set_content_provider(
-                static_cast<size_t>(size), reply.contentType.c_str(),
-                [in](size_t offset, size_t length, httplib::DataSink& sink) {
-                    char buffer[64 * 1024];
-                    in->clear();
-                    in->seekg(static_cast<std::streamoff>(offset));
-                    in->read(buffer, static_cast<std::streamsize>(std::min(length, sizeof buffer)));
-                    const auto got = in->gcount();
-                    // A file that shrank after indexing ends the response early.
-                    if (got <= 0) return false;
-                    return sink.write(buffer, static_cast<size_t>(got));
+                answer->length, answer->contentType,
+                [in, answer](size_t offset, size_t length, httplib::DataSink& sink) {
+                    return WriteAnswer(*answer, *in, offset, length, sink);
                 });
             return httplib::Server::HandlerResponse::Handled;
         });
