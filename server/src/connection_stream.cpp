@@ -7,14 +7,55 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 namespace catalogue {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// httplib's longest request line and header line, their line end included.
+constexpr size_t kMaxRequestLine = CPPHTTPLIB_REQUEST_URI_MAX_LENGTH;
+constexpr size_t kMaxHeaderLine = CPPHTTPLIB_HEADER_MAX_LENGTH;
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view TrimSpace(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool ParseLength(std::string_view text, size_t& length) {
+    if (text.empty() || text.size() > 18) return false;
+    length = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        length = length * 10 + static_cast<size_t>(c - '0');
+    }
+    return true;
+}
+
+// Whether httplib reads `value` (a Range header's, as it came) without failing.
+bool RangeReadable(std::string_view value) {
+    httplib::Ranges ranges;
+    try {
+        return httplib::detail::parse_range_header(
+            httplib::detail::decode_url(std::string(value), false), ranges);
+    } catch (const std::exception&) {  // a number too large for std::stoll
+        return false;
+    }
+}
 
 void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
     sockaddr_storage addr{};
@@ -34,6 +75,10 @@ void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
 ConnectionStream::ConnectionStream(socket_t sock, const ConnectionLimits& limits)
     : sock_(sock), limits_(limits) {}
 
+bool ConnectionStream::Arrived() const {
+    return begin_ < end_ || PollFor(POLLIN, std::chrono::milliseconds::zero());
+}
+
 void ConnectionStream::BeginRequest() {
     inHead_ = true;
     deadline_ = Clock::now() + limits_.headDeadline;
@@ -41,6 +86,18 @@ void ConnectionStream::BeginRequest() {
     firstLine_ = true;
     sawQuestionMark_ = false;
     previous_ = 0;
+    lengthKnown_ = framingBroken_ = false;
+    bodyLength_ = bodyLeft_ = 0;
+}
+
+bool ConnectionStream::DropBody() {
+    while (bodyLeft_ > 0) {
+        if (begin_ == end_ && !Fill()) return false;
+        const size_t n = std::min(bodyLeft_, end_ - begin_);
+        begin_ += n;
+        bodyLeft_ -= n;
+    }
+    return true;
 }
 
 bool ConnectionStream::PollFor(short events, std::chrono::milliseconds timeout) const {
@@ -67,10 +124,17 @@ bool ConnectionStream::Fill() {
         Reject(408, "Request Timeout");
         return false;
     }
+    if (begin_ == end_) {
+        begin_ = end_ = 0;
+    } else if (end_ == buffer_.size()) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
     const auto receive = [this](int flags) {
         ssize_t n;
         do {
-            n = ::recv(sock_, buffer_.data(), buffer_.size(), flags);
+            n = ::recv(sock_, buffer_.data() + end_, buffer_.size() - end_, flags);
         } while (n < 0 && errno == EINTR);
         return n;
     };
@@ -90,18 +154,74 @@ bool ConnectionStream::Fill() {
         n = receive(MSG_DONTWAIT);
     }
     if (n <= 0) return false;
-    begin_ = 0;
-    end_ = static_cast<size_t>(n);
+    end_ += static_cast<size_t>(n);
     return true;
+}
+
+// Makes sure the head's next line is buffered whole, so that it can be looked at before httplib
+// reads it; a line longer than httplib takes is refused here, once, with the connection.
+bool ConnectionStream::BufferLine() {
+    const size_t limit = firstLine_ ? kMaxRequestLine : kMaxHeaderLine;
+    for (;;) {
+        const char* line = buffer_.data() + begin_;
+        const auto* end =
+            static_cast<const char*>(std::memchr(line, '\n', std::min(end_ - begin_, limit)));
+        if (end != nullptr) {
+            Inspect({line, static_cast<size_t>(end - line + 1)});
+            return true;
+        }
+        if (end_ - begin_ >= limit) {
+            if (firstLine_)
+                Reject(414, "URI Too Long");
+            else
+                Reject(400, "Bad Request");
+            return false;
+        }
+        if (!Fill()) return false;
+    }
+}
+
+// Notes how a header line frames the body. A Range httplib cannot read it would answer 416
+// before any handler runs; HTTP says to ignore such a header, so it is renamed.
+void ConnectionStream::Inspect(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (firstLine_ || colon == std::string_view::npos) return;
+    const auto name = line.substr(0, colon);
+    const auto value = TrimSpace(line.substr(colon + 1));
+    if (SameName(name, "Content-Length")) {
+        size_t length = 0;
+        if (!ParseLength(value, length) || (lengthKnown_ && length != bodyLength_)) {
+            framingBroken_ = true;
+        }
+        lengthKnown_ = true;
+        bodyLength_ = length;
+    } else if (SameName(name, "Transfer-Encoding")) {
+        framingBroken_ = true;  // a body of no certain length
+    } else if (SameName(name, "Range") && !value.empty() && !RangeReadable(value)) {
+        buffer_[begin_] = 'X';
+    }
+}
+
+void ConnectionStream::EndHead() {
+    inHead_ = false;
+    if (framingBroken_ || (lengthKnown_ && bodyLength_ > limits_.maxDroppedBody)) {
+        return Reject(400, "Bad Request");
+    }
+    bodyLeft_ = bodyLength_;
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
     if (rejected_) return -1;
+    if (inHead_ && lineBytes_ == 0 && !BufferLine()) return rejected_ ? -1 : 0;
     if (begin_ == end_ && !Fill()) return rejected_ ? -1 : 0;
     const size_t n = std::min(size, end_ - begin_);
     std::memcpy(ptr, buffer_.data() + begin_, n);
     begin_ += n;
-    if (inHead_) Track(ptr, n);
+    if (inHead_) {
+        Track(ptr, n);
+    } else {
+        bodyLeft_ -= std::min(bodyLeft_, n);
+    }
     return rejected_ ? -1 : static_cast<ssize_t>(n);
 }
 
@@ -120,7 +240,7 @@ void ConnectionStream::Track(char* bytes, size_t count) {
         if (c == '\n') {
             const bool empty = lineBytes_ == 2 && previous_ == '\r';
             if (!firstLine_ && empty) {
-                inHead_ = false;
+                EndHead();
             } else if (!firstLine_ && ++headerLines_ > limits_.maxHeaderLines) {
                 return Reject(431, "Request Header Fields Too Large");
             }
@@ -157,6 +277,8 @@ void ConnectionStream::DrainBeforeClose() {
 }
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size) {
+    // httplib answers before the head's end only when it refuses the head.
+    if (inHead_) Reject(400, "Bad Request");
     if (rejected_) return -1;
     constexpr size_t kHeld = 16 * 1024;
     if (out_.size() + size <= kHeld) {

@@ -20,6 +20,9 @@ struct ConnectionLimits {
     size_t maxHeadBytes = 64 * 1024;
     // Waits for a client that is sending a body or reading the answer.
     std::chrono::milliseconds ioTimeout{5000};
+    // A request body is read and dropped when its length is certain and at most this; any
+    // other body is answered 400.
+    size_t maxDroppedBody = 64 * 1024;
     // A kept-alive connection closes after this many requests or this long without one.
     size_t requestsPerConnection = 1000;
     std::chrono::milliseconds keepAliveIdle{5000};
@@ -31,7 +34,9 @@ struct ConnectionLimits {
 constexpr char kLaterQuestionMark = '\x7F';
 
 // One client connection as httplib's stream, with a deadline and a size limit on each request
-// head: past them the client is answered 408 or 431 and the connection ends. Reads are buffered
+// head: past them the client is answered 408 or 431 and the connection ends. So does a head
+// httplib refuses or one whose body has no certain length (answered 400, or 414 for a long
+// request line): the rest of it must not be read as further requests. Reads are buffered
 // (httplib reads a head one byte at a time), and so are small writes: httplib writes an
 // answer's head and body apart, which would cost two sends and two packets.
 class ConnectionStream : public httplib::Stream {
@@ -42,8 +47,12 @@ class ConnectionStream : public httplib::Stream {
     // `stillServing` turns false.
     template <class StillServing>
     bool WaitForRequest(StillServing stillServing);
+    // True when the next request has begun to arrive (or the client has closed).
+    bool Arrived() const;
     // The head of the next request begins: its deadline and size count from here.
     void BeginRequest();
+    // Reads and drops the body of the request answered; false when it does not come.
+    bool DropBody();
     // Sends the answer written so far; false when the client does not take it.
     bool Flush();
     // True once the client was answered 408 or 431 by the stream itself.
@@ -62,6 +71,9 @@ class ConnectionStream : public httplib::Stream {
 
   private:
     bool Fill();
+    bool BufferLine();
+    void Inspect(std::string_view line);
+    void EndHead();
     bool SendAll(std::string_view first, std::string_view second);
     bool PollFor(short events, std::chrono::milliseconds timeout) const;
     void Track(char* bytes, size_t count);
@@ -83,6 +95,10 @@ class ConnectionStream : public httplib::Stream {
     bool firstLine_ = true, sawQuestionMark_ = false;
     char previous_ = 0;
     bool rejected_ = false;
+    // The body's framing as the head's lines tell it.
+    bool lengthKnown_ = false, framingBroken_ = false;
+    size_t bodyLength_ = 0;
+    size_t bodyLeft_ = 0;  // of the request answered, still to be read
 };
 
 template <class StillServing>

@@ -11,7 +11,8 @@
 
 namespace catalogue {
 
-HttpServer::HttpServer(const ConnectionLimits& limits) : limits_(limits) {
+HttpServer::HttpServer(const ConnectionLimits& limits)
+    : limits_(limits), idle_(limits.keepAliveIdle) {
     // httplib's default options add SO_REUSEPORT, which lets a second service take half the
     // connections of a port in use; SO_REUSEADDR alone still allows a quick restart.
     set_socket_options([](socket_t sock) {
@@ -20,8 +21,17 @@ HttpServer::HttpServer(const ConnectionLimits& limits) : limits_(limits) {
     });
     set_tcp_nodelay(true);
     set_payload_max_length(limits.maxHeadBytes);
-    new_task_queue = [] {
-        return new WorkerPool(kMinThreads, kMaxThreads, std::chrono::seconds(30));
+    // Announced in every kept-alive answer.
+    set_keep_alive_max_count(limits.requestsPerConnection);
+    set_keep_alive_timeout(
+        std::chrono::duration_cast<std::chrono::seconds>(limits.keepAliveIdle).count());
+    new_task_queue = [this] {
+        auto* pool = new WorkerPool(kMinThreads, kMaxThreads, std::chrono::seconds(30),
+                                    [this] { idle_.Stop(); });
+        idle_.Start([this, pool](socket_t sock, size_t left) {
+            pool->enqueue([this, sock, left] { ServeConnection(sock, left); });
+        });
+        return pool;
     };
 }
 
@@ -38,29 +48,46 @@ int HttpServer::Bind(const std::string& host, int port) {
     return bound;
 }
 
-bool HttpServer::Serve(socket_t sock) {
-    ConnectionStream stream(sock, limits_);
-    bool ok = false;
-    const auto serving = [this] { return svr_sock_ != INVALID_SOCKET; };
-    for (size_t left = limits_.requestsPerConnection; left > 0; --left) {
-        if (!stream.WaitForRequest(serving)) break;
+HttpServer::Next HttpServer::ServeArrived(ConnectionStream& stream, size_t& left, bool& ok) {
+    while (left > 0 && Serving()) {
+        if (!stream.Arrived()) return Next::Wait;
         stream.BeginRequest();
         bool closed = false;
         const bool handled = process_request(stream, left == 1, closed, nullptr);
+        --left;
         ok = stream.Flush() && handled;
-        if (!ok || closed || stream.Rejected()) break;
+        if (!ok || closed || stream.Rejected() || !stream.DropBody()) return Next::End;
+    }
+    return Next::End;
+}
+
+bool HttpServer::Serve(socket_t sock) {
+    ConnectionStream stream(sock, limits_);
+    size_t left = limits_.requestsPerConnection;
+    bool ok = false;
+    while (stream.WaitForRequest([this] { return Serving(); }) &&
+           ServeArrived(stream, left, ok) == Next::Wait) {
     }
     stream.DrainBeforeClose();
     return ok;
 }
 
+void HttpServer::ServeConnection(socket_t sock, size_t left) {
+    {
+        ConnectionStream stream(sock, limits_);
+        bool ok = false;
+        if (ServeArrived(stream, left, ok) == Next::Wait) return idle_.Park(sock, left);
+        stream.DrainBeforeClose();
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+}
+
 bool HttpServer::process_and_close_socket(socket_t sock) {
     const int yes = 1;
     setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    const bool ok = Serve(sock);
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
+    ServeConnection(sock, limits_.requestsPerConnection);
+    return true;
 }
 
 }  // namespace catalogue

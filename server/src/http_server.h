@@ -5,12 +5,14 @@
 #include <string>
 
 #include "connection_stream.h"
+#include "idle_connections.h"
 
 namespace catalogue {
 
 // httplib's server set up for the catalogue: a port it never shares, TCP_NODELAY and a long
-// listen backlog, a thread for each connection (up to kMaxThreads), and every request head
-// read under ConnectionLimits.
+// listen backlog, a worker thread for each request being read or answered (up to kMaxThreads),
+// and every request head read under ConnectionLimits. A kept-alive connection waits for its
+// next request in IdleConnections, holding no worker.
 class HttpServer : public httplib::Server {
   public:
     static constexpr size_t kMinThreads = 8;
@@ -24,13 +26,23 @@ class HttpServer : public httplib::Server {
     int Bind(const std::string& host, int port);
 
     // Serves the requests arriving on one connected socket until the client stops, a head
-    // breaks the limits or the server stops; the socket stays open.
+    // breaks the limits or the server stops, waiting in this thread between requests; the
+    // socket stays open.
     bool Serve(socket_t sock);
 
   private:
+    enum class Next { Wait, End };
+
     bool process_and_close_socket(socket_t sock) override;
+    // Serves the requests that have begun to arrive; Wait when the connection stays open for
+    // `left` more.
+    Next ServeArrived(ConnectionStream& stream, size_t& left, bool& ok);
+    // From a worker: serves what arrived, then parks the connection or closes it.
+    void ServeConnection(socket_t sock, size_t left);
+    bool Serving() const { return svr_sock_ != INVALID_SOCKET; }
 
     ConnectionLimits limits_;
+    IdleConnections idle_;
 };
 
 }  // namespace catalogue

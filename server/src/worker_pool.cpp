@@ -1,9 +1,15 @@
 #include "worker_pool.h"
 
+#include <utility>
+
 namespace catalogue {
 
-WorkerPool::WorkerPool(size_t minThreads, size_t maxThreads, std::chrono::milliseconds idleExit)
-    : minThreads_(minThreads), maxThreads_(std::max(minThreads, maxThreads)), idleExit_(idleExit) {}
+WorkerPool::WorkerPool(size_t minThreads, size_t maxThreads, std::chrono::milliseconds idleExit,
+                       std::function<void()> beforeShutdown)
+    : minThreads_(minThreads),
+      maxThreads_(std::max(minThreads, maxThreads)),
+      idleExit_(idleExit),
+      beforeShutdown_(std::move(beforeShutdown)) {}
 
 WorkerPool::~WorkerPool() {
     shutdown();
@@ -25,6 +31,7 @@ void WorkerPool::enqueue(std::function<void()> fn) {
 }
 
 void WorkerPool::shutdown() {
+    if (beforeShutdown_) std::exchange(beforeShutdown_, nullptr)();
     std::unique_lock lock(mutex_);
     stopping_ = true;
     wake_.notify_all();

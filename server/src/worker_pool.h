@@ -14,12 +14,14 @@
 
 namespace catalogue {
 
-// httplib's task queue with a thread for every connection, up to `maxThreads`: a connection
-// that waits on a slow client holds only its own thread. Threads beyond `minThreads` end after
-// `idleExit` without work; tasks past `maxThreads` wait for a free thread.
+// httplib's task queue with a thread for every task, up to `maxThreads`: a task that waits on a
+// slow client holds only its own thread. Threads beyond `minThreads` end after
+// `idleExit` without work; tasks past `maxThreads` wait for a free thread. `beforeShutdown` runs
+// first thing in shutdown, while tasks may still be queued: the owner stops handing work there.
 class WorkerPool : public httplib::TaskQueue {
   public:
-    WorkerPool(size_t minThreads, size_t maxThreads, std::chrono::milliseconds idleExit);
+    WorkerPool(size_t minThreads, size_t maxThreads, std::chrono::milliseconds idleExit,
+               std::function<void()> beforeShutdown = {});
     ~WorkerPool() override;
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -35,6 +37,7 @@ class WorkerPool : public httplib::TaskQueue {
     const size_t minThreads_;
     const size_t maxThreads_;
     const std::chrono::milliseconds idleExit_;
+    std::function<void()> beforeShutdown_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;

@@ -1,10 +1,13 @@
 // The catalogue service facing hostile or careless clients and odd libraries, run for real on
-// 127.0.0.1: slow and flooding request heads, amplifying byte ranges, '?' and other punctuation
-// in titles, links leading out of the library, and a second service on a port in use.
+// 127.0.0.1: slow and flooding request heads, idle kept-alive connections, request bodies and
+// malformed heads, amplifying or malformed byte ranges, '?', '$' and other punctuation in titles,
+// links leading out of the library, a second service on a port in use and stop signals.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,6 +116,16 @@ std::string StatusLine(const std::string& answer) {
     return answer.substr(0, answer.find("\r\n"));
 }
 
+// The status codes of the answers in `bytes`, in order.
+QStringList Statuses(const std::string& bytes) {
+    QStringList statuses;
+    for (size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos;
+         at = bytes.find("HTTP/1.1 ", at + 1)) {
+        statuses << QString::fromStdString(bytes.substr(at + 9, 3));
+    }
+    return statuses;
+}
+
 std::string Headers(int lines, size_t lineBytes) {
     std::string head;
     for (int i = 0; i < lines; ++i)
@@ -138,6 +151,12 @@ class TestServiceHostile : public QObject {
 
   private slots:
     void initTestCase() {
+        // Hundreds of connections, both of their ends in this process.
+        rlimit files{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
+        files.rlim_cur = files.rlim_max;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
+        QVERIFY(files.rlim_cur >= 2048);
         QVERIFY(dir_.isValid());
         library_ = fs::path(dir_.path().toStdString()) / "library";
         fs::create_directories(library_);
@@ -177,8 +196,112 @@ class TestServiceHostile : public QObject {
             const std::string answer = client.readAnswer();
             QCOMPARE(StatusLine(answer), std::string("HTTP/1.1 200 OK"));
             QVERIFY(answer.find("Tone$$Singer") != std::string::npos);
+            // What it announces is what it applies.
+            QVERIFY(answer.find("\r\nKeep-Alive: timeout=5, max=1000\r\n") != std::string::npos);
         }
         QVERIFY(!client.closed());
+    }
+
+    // A kept-alive connection waiting for its next request holds no worker: with more of them
+    // open than there are workers, a new client is still answered at once.
+    void idleKeptAliveConnectionsHoldNoWorker() {
+        catalogue::ConnectionLimits limits;
+        limits.keepAliveIdle = std::chrono::seconds(60);
+        LiveServer server(library_, limits);
+        std::vector<std::unique_ptr<RawClient>> idle;
+        for (size_t i = 0; i < catalogue::HttpServer::kMaxThreads + 100; ++i) {
+            idle.push_back(std::make_unique<RawClient>(server.port()));
+            QVERIFY(idle.back()->connected());
+            QVERIFY(idle.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        }
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(10);
+        const auto res = client.Get("/x?op=22&listid=3");
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+        QVERIFY(res->body.find("Tone$$Singer") != std::string::npos);
+        // The idle ones were answered too, and are still kept alive.
+        QCOMPARE(StatusLine(idle.back()->readAnswer()), std::string("HTTP/1.1 200 OK"));
+        QVERIFY(idle.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QCOMPARE(StatusLine(idle.back()->readAnswer()), std::string("HTTP/1.1 200 OK"));
+    }
+
+    // An idle kept-alive connection is closed after its time, and not before it.
+    void idleKeptAliveConnectionCloses() {
+        catalogue::ConnectionLimits limits;
+        limits.keepAliveIdle = std::chrono::milliseconds(300);
+        LiveServer server(library_, limits);
+        RawClient client(server.port());
+        QVERIFY(client.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        QCOMPARE(StatusLine(client.readAnswer()), std::string("HTTP/1.1 200 OK"));
+        const auto start = Clock::now();
+        client.readUntilClosed(std::chrono::seconds(10));
+        QVERIFY(client.closed());
+        QVERIFY(Clock::now() - start >= std::chrono::milliseconds(250));
+    }
+
+    void requestBodies_data() {
+        QTest::addColumn<QByteArray>("head");  // before the empty line, followed by `body`
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("statuses");
+        const QByteArray hidden = "GET /x?op=22&listid=3 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const QByteArray length = "Content-Length: " + QByteArray::number(hidden.size()) + "\r\n";
+        const QByteArray chunked =
+            QByteArray::number(hidden.size(), 16) + "\r\n" + hidden + "\r\n0\r\n\r\n";
+        QTest::newRow("small body, read and dropped")
+            << length << hidden << QStringList{"200", "200"};
+        QTest::newRow("the same length twice")
+            << length + length << hidden << QStringList{"200", "200"};
+        QTest::newRow("two different lengths") << length + "Content-Length: 5\r\n"
+                                               << hidden << QStringList{"400"};
+        QTest::newRow("chunked body")
+            << QByteArray("Transfer-Encoding: chunked\r\n") << chunked << QStringList{"400"};
+        QTest::newRow("length and chunked") << length + "Transfer-Encoding: chunked\r\n"
+                                            << hidden << QStringList{"400"};
+        QTest::newRow("length not a number")
+            << QByteArray("Content-Length: 4x\r\n") << hidden << QStringList{"400"};
+        QTest::newRow("body too long to drop")
+            << QByteArray("Content-Length: 100000000\r\n") << hidden << QStringList{"400"};
+    }
+
+    // A body is never read as a further request: a small one of certain length is dropped,
+    // any other is refused with the connection.
+    void requestBodies() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, statuses);
+        RawClient client(server_->port());
+        QVERIFY(client.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + head.toStdString() + "\r\n" +
+                            body.toStdString() +
+                            "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+        const std::string answers = client.readUntilClosed(std::chrono::seconds(10));
+        QVERIFY(client.closed());
+        QCOMPARE(Statuses(answers), statuses);
+        QVERIFY(answers.find("Tone$$Singer") == std::string::npos);
+    }
+
+    void malformedHeads_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("status");
+        const QByteArray more = "A: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n\r\n";
+        QTest::newRow("malformed request line") << "NONSENSE\r\n" + more << "400";
+        QTest::newRow("header line over 8 KiB")
+            << "GET / HTTP/1.1\r\nX-Long: " + QByteArray(9000, 'a') + "\r\n" + more << "400";
+        QTest::newRow("request line over 8 KiB")
+            << "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n" + more << "414";
+    }
+
+    // A head that cannot be served is answered once, and the connection ends at once.
+    void malformedHeads() {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, status);
+        RawClient client(server_->port());
+        QVERIFY(client.send(head.toStdString()));
+        // Well within the kept-alive idle time (5 s).
+        const std::string answers = client.readUntilClosed(std::chrono::seconds(3));
+        QVERIFY(client.closed());
+        QCOMPARE(Statuses(answers), QStringList{status});
+        QVERIFY(answers.find("Connection: close\r\n") != std::string::npos);
     }
 
     // A head that trickles in is cut off at its deadline however steadily it arrives.
@@ -255,6 +378,13 @@ class TestServiceHostile : public QObject {
             << "bytes=" + seventeen.join(',') << 200 << QString() << 0;
         QTest::newRow("beyond the end")
             << QString("bytes=%1-").arg(song_.size()) << 416 << QString() << 0;
+        QTest::newRow("two separate parts") << "bytes=0-9,20-29" << 206 << QString() << 2;
+        // A Range that does not parse is ignored, as HTTP says.
+        QTest::newRow("unknown unit") << "items=0-10" << 200 << QString() << 0;
+        QTest::newRow("not numbers") << "bytes=abc" << 200 << QString() << 0;
+        QTest::newRow("last before first") << "bytes=9-0" << 200 << QString() << 0;
+        QTest::newRow("number too large")
+            << "bytes=99999999999999999999999-" << 200 << QString() << 0;
     }
 
     // Parts are merged and capped: the answer never holds more than the file and its framing.
@@ -275,9 +405,16 @@ class TestServiceHostile : public QObject {
             QCOMPARE(QString::fromStdString(res->get_header_value("Content-Range")), contentRange);
         }
         if (parts > 1) {
+            // Each part is framed by the announced boundary and names the file's length.
+            const std::string type = res->get_header_value("Content-Type");
+            const std::string boundary = type.substr(type.find("boundary=") + 9);
+            QVERIFY(res->body.rfind("--" + boundary + "\r\n", 0) == 0);
+            QVERIFY(res->body.find("\r\n--" + boundary + "--\r\n") != std::string::npos);
             size_t count = 0;
             for (size_t at = res->body.find("Content-Range:"); at != std::string::npos;
                  at = res->body.find("Content-Range:", at + 1)) {
+                const std::string line = res->body.substr(at, res->body.find("\r\n", at) - at);
+                QCOMPARE(line.substr(line.find('/') + 1), std::to_string(song_.size()));
                 ++count;
             }
             QCOMPARE(count, static_cast<size_t>(parts));
@@ -289,10 +426,43 @@ class TestServiceHostile : public QObject {
     void rangesOfTextAnswersAreIgnored() {
         httplib::Client client("127.0.0.1", server_->port());
         const auto plain = client.Get("/x?op=22&listid=3");
-        const auto ranged = client.Get("/x?op=22&listid=3", {{"Range", "bytes=0-,0-,0-,0-"}});
-        QVERIFY(plain && ranged);
-        QCOMPARE(ranged->status, 200);
-        QCOMPARE(ranged->body, plain->body);
+        QVERIFY(plain);
+        for (const char* range : {"bytes=0-,0-,0-,0-", "bytes=100000-", "items=0-10"}) {
+            const auto ranged = client.Get("/x?op=22&listid=3", {{"Range", range}});
+            QVERIFY(ranged);
+            QCOMPARE(ranged->status, 200);
+            QCOMPARE(ranged->body, plain->body);
+        }
+    }
+
+    void songLocation_data() {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("title and singer") << QByteArray("Tone$$Singer") << true;
+        QTest::newRow("case folded") << QByteArray("tONE$$sINGER") << true;
+        QTest::newRow("title alone") << QByteArray("Tone$$") << true;
+        QTest::newRow("'$' before the title") << QByteArray("$$Tone$$Singer") << false;
+        QTest::newRow("'$' in the singer") << QByteArray("Tone$$$Singer") << false;
+        QTest::newRow("'$' after the singer") << QByteArray("Tone$$Singer$$") << false;
+        QTest::newRow("a single '$'") << QByteArray("Tone$Singer") << false;
+        // Each '$' once tried as the split made this cost the square of its length.
+        QTest::newRow("a million '$'") << QByteArray(1 << 20, '$') << false;
+        QTest::newRow("a million '$' after the song")
+            << "Tone$$Singer" + QByteArray(1 << 20, '$') << false;
+    }
+
+    // A song query is split at its first "$$" alone, since no listed title holds '$'.
+    void songLocation() {
+        QFETCH(QByteArray, query);
+        QFETCH(bool, found);
+        catalogue::SongRecord tone;
+        tone.title = "Tone";
+        tone.singer = "Singer";
+        tone.file = "/music/tone.mp3";
+        const catalogue::Catalogue index({tone});
+        const catalogue::Song* song = index.Locate(query.toStdString());
+        QCOMPARE(song != nullptr, found);
+        if (found) QCOMPARE(song->title, std::string("Tone"));
     }
 
     // Every title and singer the service lists is found again from the listed text, sent the
@@ -399,6 +569,33 @@ class TestServiceHostile : public QObject {
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         QVERIFY(process.readAllStandardError().contains("the port is in use by another program"));
+    }
+
+    void stopSignals_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    // The executable ends cleanly on every signal that asks a service to stop.
+    void stopSignals() {
+        QFETCH(int, signal);
+        QProcess process;
+        process.start(CATALOGUE_BINARY, {"--library", QString::fromStdString(library_.string()),
+                                         "--listen", "127.0.0.1:0"});
+        QVERIFY(process.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains('\n') && process.waitForReadyRead(20000)) out += process.readAll();
+        const QByteArray marker = "listening on http://127.0.0.1:";
+        const auto at = out.indexOf(marker);
+        QVERIFY2(at >= 0, out.constData());
+        // Answering, so it is past its start.
+        QCOMPARE(Fetch(out.mid(at + marker.size()).split('/').first().toInt(), "/").status, 200);
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
     }
 };
 
