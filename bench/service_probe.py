@@ -6,7 +6,10 @@
                          service's resident memory before, at its peak and 3 s afterwards
   ranges PORT PATH SIZE  a Range of 2,700 overlapping "0-" parts for a file of SIZE bytes;
                          the status and the number of bytes the answer announces
+  idle PORT [N]          N kept-alive connections (default 2,000) that each send a request every
+                         4.5 s for 15 s; meanwhile the time 20 normal requests take (p50, max)
 """
+import resource
 import socket
 import sys
 import threading
@@ -137,12 +140,64 @@ def ranges(port, path, size):
           f"ranges: {lines[0]}; no Content-Length")
 
 
+def idle(port, count):
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    request = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+    conns = []
+    for _ in range(count):
+        try:
+            conns.append(connect(port))
+        except OSError:
+            break
+    stop = time.monotonic() + 15
+    dropped = [0]
+
+    def keep_asking():
+        # Each connection asks again 4.5 s after its previous request, within the 5 s idle time.
+        while time.monotonic() < stop:
+            round_start = time.monotonic()
+            for c in list(conns):
+                try:
+                    c.sendall(request)
+                except OSError:
+                    conns.remove(c)
+                    dropped[0] += 1
+            for c in list(conns):
+                try:
+                    c.settimeout(0)
+                    while c.recv(65536):
+                        pass
+                except (BlockingIOError, socket.timeout):
+                    pass
+                except OSError:
+                    conns.remove(c)
+                    dropped[0] += 1
+            time.sleep(max(0.0, 4.5 - (time.monotonic() - round_start)))
+
+    t = threading.Thread(target=keep_asking)
+    t.start()
+    time.sleep(1)
+    times = []
+    for _ in range(20):
+        took, _status = timed_request(port)
+        times.append(float("inf") if took is None else took * 1000)
+        time.sleep(0.5)
+    t.join()
+    times.sort()
+    print(f"idle: {len(conns)} kept-alive connections asking every 4.5 s; normal request "
+          f"p50 {times[len(times) // 2]:.1f} ms, max {times[-1]:.1f} ms; "
+          f"connections dropped by the service: {dropped[0]}")
+
+
 if __name__ == "__main__":
     what = sys.argv[1] if len(sys.argv) > 1 else ""
     if what == "slow":
         slow(int(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 200)
     elif what == "flood":
         flood(int(sys.argv[2]), int(sys.argv[3]))
+    elif what == "idle":
+        idle(int(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 2000)
     elif what == "ranges":
         ranges(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
     else:
