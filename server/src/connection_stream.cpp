@@ -91,8 +91,10 @@ void ConnectionStream::BeginRequest() {
 }
 
 bool ConnectionStream::DropBody() {
+    // A body that trickles in holds the worker no longer than one wait.
+    const auto until = Clock::now() + limits_.ioTimeout;
     while (bodyLeft_ > 0) {
-        if (begin_ == end_ && !Fill()) return false;
+        if (begin_ == end_ && (Clock::now() >= until || !Fill())) return false;
         const size_t n = std::min(bodyLeft_, end_ - begin_);
         begin_ += n;
         bodyLeft_ -= n;

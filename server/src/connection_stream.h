@@ -51,7 +51,7 @@ class ConnectionStream : public httplib::Stream {
     bool Arrived() const;
     // The head of the next request begins: its deadline and size count from here.
     void BeginRequest();
-    // Reads and drops the body of the request answered; false when it does not come.
+    // Reads and drops the body of the request answered; false when it does not come in time.
     bool DropBody();
     // Sends the answer written so far; false when the client does not take it.
     bool Flush();
