@@ -21,6 +21,7 @@
 #include "live_server.h"
 #include "scan.h"
 #include "service.h"
+#include "service_process.h"
 #include "service_requests.h"
 #include "support/audio_files.h"
 #include "support/files.h"
@@ -521,15 +522,9 @@ class TestCatalogueServer : public QObject {
     // The executable: picks a free port, answers, and ends cleanly on SIGTERM.
     void executableServesAndStops() {
         QProcess process;
-        process.start(CATALOGUE_BINARY, {"--library", QString::fromStdString(library_.string()),
-                                         "--listen", "127.0.0.1:0"});
-        QVERIFY(process.waitForStarted(10000));
         QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(20000)) out += process.readAll();
-        const QByteArray marker = "listening on http://127.0.0.1:";
-        const auto at = out.indexOf(marker);
-        QVERIFY2(at >= 0, out.constData());
-        const int port = out.mid(at + marker.size()).split('/').first().toInt();
+        const int port = StartServiceProcess(process, library_, out);
+        QVERIFY2(port > 0, out.constData());
         QVERIFY(out.contains("5 songs"));
         QVERIFY(!Entries(Fetch(port, "/x?op=22&listid=205").body).empty());
         process.terminate();

@@ -25,6 +25,7 @@
 #include "live_server.h"
 #include "scan.h"
 #include "service.h"
+#include "service_process.h"
 #include "service_requests.h"
 #include "support/audio_files.h"
 #include "support/files.h"
@@ -177,14 +178,14 @@ class TestServiceHostile : public QObject {
             QVERIFY(slow.back()->connected());
             QVERIFY(slow.back()->send("GET / HTTP/1.1\r\nX-Slow: 1\r\n"));
         }
-        const auto start = Clock::now();
-        const Got got = Fetch(server_->port(), "/x?op=22&listid=3");
-        const auto took = Clock::now() - start;
-        QCOMPARE(got.status, 200);
-        QVERIFY(got.body.find("Tone$$Singer") != std::string::npos);
-        QVERIFY2(took < std::chrono::seconds(1),
-                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())
-                     .c_str());
+        // Answered well before the slow ones reach their head deadline (5 s) and free a thread;
+        // how fast is measured by bench/service_probe.py slow.
+        httplib::Client client("127.0.0.1", server_->port());
+        client.set_read_timeout(3);
+        const auto res = client.Get("/x?op=22&listid=3");
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+        QVERIFY(res->body.find("Tone$$Singer") != std::string::npos);
     }
 
     // One connection carries many requests (httplib alone closed it after five), each head
@@ -582,16 +583,11 @@ class TestServiceHostile : public QObject {
     void stopSignals() {
         QFETCH(int, signal);
         QProcess process;
-        process.start(CATALOGUE_BINARY, {"--library", QString::fromStdString(library_.string()),
-                                         "--listen", "127.0.0.1:0"});
-        QVERIFY(process.waitForStarted(10000));
         QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(20000)) out += process.readAll();
-        const QByteArray marker = "listening on http://127.0.0.1:";
-        const auto at = out.indexOf(marker);
-        QVERIFY2(at >= 0, out.constData());
+        const int port = StartServiceProcess(process, library_, out);
+        QVERIFY2(port > 0, out.constData());
         // Answering, so it is past its start.
-        QCOMPARE(Fetch(out.mid(at + marker.size()).split('/').first().toInt(), "/").status, 200);
+        QCOMPARE(Fetch(port, "/").status, 200);
         QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal), 0);
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
