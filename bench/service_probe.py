@@ -35,15 +35,21 @@ def timed_request(port):
     return time.monotonic() - start, data.split(b"\r\n", 1)[0]
 
 
-def slow(port, count):
+def open_connections(port, count, first):
+    """Up to `count` connections, as many as the system allows, each having sent `first`."""
     conns = []
     for _ in range(count):
         try:
             c = connect(port)
-            c.sendall(b"GET / HTTP/1.1\r\n")
+            c.sendall(first)
             conns.append(c)
         except OSError:
             break
+    return conns
+
+
+def slow(port, count):
+    conns = open_connections(port, count, b"GET / HTTP/1.1\r\n")
     stop = time.monotonic() + 12
     cut = [0]
 
@@ -144,12 +150,7 @@ def idle(port, count):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     request = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
-    conns = []
-    for _ in range(count):
-        try:
-            conns.append(connect(port))
-        except OSError:
-            break
+    conns = open_connections(port, count, b"")
     stop = time.monotonic() + 15
     dropped = [0]
 
