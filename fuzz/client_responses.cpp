@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/song_resolver.h"
@@ -23,14 +24,11 @@ void Require(bool holds) {
     if (!holds) std::abort();
 }
 
-// Answers every request with the fuzz input, as a hostile catalogue would.
-class AnswerWith : public HttpClient {
+// Never answers: the resolver is handed the fuzz input as the answer that came.
+class NoAnswers : public HttpClient {
   public:
-    explicit AnswerWith(std::string body) : body_(std::move(body)) {}
-    std::string FetchText(const std::string&) override { return body_; }
-
-  private:
-    std::string body_;
+    Ticket Start(const std::string&, Done) override { return 0; }
+    void Abort(Ticket) override {}
 };
 
 std::string Join(const std::vector<std::string>& pieces, std::string_view delimiter) {
@@ -65,10 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The song-location answer, composed into the real address and the offered file name.
     AppState state;
-    AnswerWith http(body);
+    NoAnswers http;
+    CatalogueRequests requests(http);
     CatalogueEndpoints endpoints;
-    SongResolver resolver(state, http, endpoints);
-    const std::string real = resolver.ResolveSong("title", "singer");
+    SongResolver resolver(state, requests, endpoints);
+    state.lastResponse = body;
+    const std::string real = resolver.ComposeRealUrl();
     for (const char c : WireAddress(real)) {
         Require(static_cast<unsigned char>(c) > 0x20 && c != 0x7F);
     }
