@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-tests
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTAMBORO_WERROR=ON -DTAMBORO_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+# The fuzz targets are built, not run, so that they keep compiling.
+"$root/scripts/fuzz.sh" --build-only
 eval "$("$root/scripts/pulse-for-tests.sh")"
 # The tests own this bus: nothing they register reaches the desktop's.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
