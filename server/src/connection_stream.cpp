@@ -75,8 +75,8 @@ void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
 ConnectionStream::ConnectionStream(socket_t sock, const ConnectionLimits& limits)
     : sock_(sock), limits_(limits) {}
 
-bool ConnectionStream::Arrived() const {
-    return begin_ < end_ || PollFor(POLLIN, std::chrono::milliseconds::zero());
+bool ConnectionStream::Arrives(std::chrono::milliseconds wait) const {
+    return begin_ < end_ || PollFor(POLLIN, wait);
 }
 
 void ConnectionStream::BeginRequest() {

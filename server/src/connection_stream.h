@@ -47,8 +47,8 @@ class ConnectionStream : public httplib::Stream {
     // `stillServing` turns false.
     template <class StillServing>
     bool WaitForRequest(StillServing stillServing);
-    // True when the next request has begun to arrive (or the client has closed).
-    bool Arrived() const;
+    // True when the next request begins to arrive within `wait` (or the client has closed).
+    bool Arrives(std::chrono::milliseconds wait) const;
     // The head of the next request begins: its deadline and size count from here.
     void BeginRequest();
     // Reads and drops the body of the request answered; false when it does not come in time.

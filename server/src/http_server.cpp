@@ -49,8 +49,11 @@ int HttpServer::Bind(const std::string& host, int port) {
 }
 
 HttpServer::Next HttpServer::ServeArrived(ConnectionStream& stream, size_t& left, bool& ok) {
+    // A busy client's next request usually follows within a moment: waiting that long on the
+    // worker spares it the hand-over to the idle loop and back.
+    constexpr std::chrono::milliseconds kLinger{2};
     while (left > 0 && Serving()) {
-        if (!stream.Arrived()) return Next::Wait;
+        if (!stream.Arrives(kLinger)) return Next::Wait;
         stream.BeginRequest();
         bool closed = false;
         const bool handled = process_request(stream, left == 1, closed, nullptr);
