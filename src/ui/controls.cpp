@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "ui/display_text.h"
+
 QColor ColorFromBgr(int bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -87,7 +89,7 @@ TransparentLabel::TransparentLabel(QWidget* parent, const std::string& caption, 
 }
 
 void TransparentLabel::setCaption(const std::string& caption) {
-    setText(QString::fromStdString(caption));
+    setText(DisplayText(caption));
 }
 
 std::string TransparentLabel::caption() const {

@@ -54,6 +54,7 @@ class TransparentLabel : public MouseLabel {
   public:
     TransparentLabel(QWidget* parent, const std::string& caption, int textColor,
                      Qt::Alignment alignment);
+    // Shows the caption as display text (see DisplayText); caption() is the text shown.
     void setCaption(const std::string& caption);
     std::string caption() const;
     void setTextColor(int bgr);

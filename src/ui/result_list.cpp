@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "ui/display_text.h"
+
 int ResultModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -14,7 +16,7 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return QString::fromStdString(rows_[index.row()][index.column()]);
+    return DisplayText(rows_[index.row()][index.column()]);
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
