@@ -81,6 +81,8 @@ void TamboroApp::BindEvents() {
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });
     bind(w.音量拖动, &PictureButton::wheelTurned,
          [this](int step) { volume.StepVolumeKnob(step); });
+    bind(w.音量拖动, &KnobButton::valueRequested,
+         [this](double percent) { volume.SetVolumeFraction(percent / 100); });
     bind(w.播放暂停键, &QShortcut::activated, [this] { transport.PlayOrPause(); });
     bind(w.后退键, &QShortcut::activated, [this] { transport.SeekBy(-5); });
     bind(w.前进键, &QShortcut::activated, [this] { transport.SeekBy(5); });

@@ -1,5 +1,6 @@
 #include "ui/controls.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -183,6 +184,13 @@ void PictureButton::enterEvent(QEnterEvent* e) {
 void PictureButton::leaveEvent(QEvent* e) {
     update();
     QAbstractButton::leaveEvent(e);
+}
+
+void KnobButton::setValue(double percent) {
+    if (percent == value_) return;
+    value_ = percent;
+    QAccessibleValueChangeEvent event(this, percent);
+    QAccessible::updateAccessibility(&event);
 }
 
 Timer::Timer(QObject* parent) : QObject(parent) {

@@ -121,6 +121,22 @@ class PictureButton : public QAbstractButton {
     int wheelRest_ = 0;
 };
 
+// The volume knob: a picture button that slides in its track. It carries the volume it stands
+// for (0 to 100) for assistive tools, which may ask for another through valueRequested.
+class KnobButton : public PictureButton {
+    Q_OBJECT
+  public:
+    using PictureButton::PictureButton;
+    double value() const { return value_; }
+    void setValue(double percent);
+
+  signals:
+    void valueRequested(double percent);
+
+  private:
+    double value_ = 0;
+};
+
 // A plain rectangle that holds other controls and clips them.
 class ShapeBox : public QWidget {
     Q_OBJECT

@@ -152,7 +152,7 @@ void MainWindow::CreateControls() {
     打开图形按钮->setCursor(Qt::PointingHandCursor);
     音量外形框 = Place(new ShapeBox(this), "音量外形框", 152, 306, 94, 23);
     音量标签 = MakePicture(音量外形框, "音量标签", -15, 0, 28, 23);
-    音量拖动 = MakeButton(音量外形框, "音量拖动", -13, 5, 70, 13);
+    音量拖动 = Place(new KnobButton(音量外形框, "音量拖动"), "音量拖动", -13, 5, 70, 13);
     音量拖动->setCursor(Qt::PointingHandCursor);
     拖动标签 = MakePicture(音量外形框, "拖动标签", 6, 0, 88, 23);
     标签13 = MakePicture(this, "标签13", 120, 307, 12, 23);

@@ -58,7 +58,7 @@ class MainWindow : public QWidget {
     PictureLabel* 标签10;
     PictureButton* 打开图形按钮;
     PictureLabel* 音量标签;
-    PictureButton* 音量拖动;
+    KnobButton* 音量拖动;
     PictureLabel* 拖动标签;
     ShapeBox* 音量外形框;
     PictureLabel* 标签13;

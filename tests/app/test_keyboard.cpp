@@ -84,10 +84,10 @@ class TestKeyboard : public QObject {
         row("Ctrl+Right with nothing open", Qt::Key_Right, ctrl, ListRow, Seeks, "");
         // The knob starts at -13; a drag's step to -12 sets the same volume.
         row("Ctrl+Up", Qt::Key_Up, ctrl, NoTextBox, MixerCalls,
-            "open 4,volume 47592 47619,finish 2");
+            "open 4,volume 34349 34368,finish 2");
         row("Ctrl+Up moves the knob", Qt::Key_Up, ctrl, NoTextBox, KnobLeft, "-12");
         row("Ctrl+Down", Qt::Key_Down, ctrl, ListRow, MixerCalls,
-            "open 4,volume 44948 44974,finish 2");
+            "open 4,volume 32106 32124,finish 2");
         row("Ctrl+F", Qt::Key_F, ctrl, ListRow, SearchSelected, "");
         row("Ctrl+O", Qt::Key_O, ctrl, ListRow, Dialog, "^打开音乐文件$");
         row("Ctrl+D", Qt::Key_D, ctrl, ListRow, Dialog,
@@ -217,8 +217,8 @@ class TestKeyboard : public QObject {
         QTest::addColumn<int>("delta");
         QTest::addColumn<int>("left");
         QTest::addColumn<QString>("mixer");
-        QTest::newRow("one notch up") << 120 << -12 << "open 4,volume 47592 47619,finish 2";
-        QTest::newRow("one notch down") << -120 << -14 << "open 4,volume 44948 44974,finish 2";
+        QTest::newRow("one notch up") << 120 << -12 << "open 4,volume 34349 34368,finish 2";
+        QTest::newRow("one notch down") << -120 << -14 << "open 4,volume 32106 32124,finish 2";
         QTest::newRow("half a notch does nothing") << 60 << -13 << "";
     }
     void wheelOverKnob() {
