@@ -109,6 +109,8 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setFixedSize(580, 352);
     move(50, 50);
     setMouseTracking(true);
+    // Before any control exists: an interface made without it would be kept for the control.
+    InstallAccessibleControls();
     CreateControls();
     CreateMenus();
     CreateKeys();

@@ -20,7 +20,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const kTitles[kColumns] = {"序号", "歌名", "歌手"};
+    static const char* const kTitles[kColumns] = {"序号", "歌手", "歌名"};
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= kColumns) return {};
     return QString::fromUtf8(kTitles[section]);
 }
