@@ -92,6 +92,9 @@ void TamboroApp::BindEvents() {
     bind(w.打开键, &QShortcut::activated, [this] { transport.OpenLocalFile(); });
     bind(w.下载键, &QShortcut::activated, [this] { downloads.StartDownload(); });
     bind(w.退出键, &QShortcut::activated, [this] { chrome.ExitProgram(); });
+    bind(w.菜单键, &QShortcut::activated, [this] { chrome.PopUpMenuAtFocus(); });
+    bind(w.上档F10键, &QShortcut::activated, [this] { chrome.PopUpMenuAtFocus(); });
+    bind(&w, &MainWindow::menuKeyPressed, [this] { chrome.PopUpMenuAtFocus(); });
     bind(w.播放进度条, &SeekLine::seekRequested,
          [this](double fraction) { transport.SeekToFraction(fraction); });
     bind(&w.MP3播放器, &MediaPlayer::Seeked, [this] { playStateDisplay.ShowPlayPosition(); });

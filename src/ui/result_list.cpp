@@ -91,6 +91,12 @@ void ResultList::setCellText(int row, int column, const std::string& text) {
     model_.setCell(row, column, text);
 }
 
+QPoint ResultList::menuPosition() const {
+    const int row = selectedRow();
+    if (row < 0) return viewport()->mapToGlobal(QPoint(0, 0));
+    return viewport()->mapToGlobal(visualRect(model_.index(row, 0)).bottomLeft());
+}
+
 void ResultList::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
     if (event->button() == Qt::RightButton && indexAt(event->position().toPoint()).isValid())
