@@ -37,23 +37,31 @@ class LabelAccessible : public QAccessibleWidget {
     MouseLabel* label() const { return static_cast<MouseLabel*>(widget()); }
 };
 
-// The seek line is a slider over the part played, in percent; setting its value seeks.
-class SeekLineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// A control that assistive tools see as a slider from 0 to 100.
+class PercentSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
-    explicit SeekLineAccessible(SeekLine* line) : QAccessibleWidget(line, QAccessible::Slider) {}
+    explicit PercentSliderAccessible(QWidget* control)
+        : QAccessibleWidget(control, QAccessible::Slider) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+};
+
+// The seek line is a slider over the part played, in percent; setting its value seeks.
+class SeekLineAccessible : public PercentSliderAccessible {
+  public:
+    explicit SeekLineAccessible(SeekLine* line) : PercentSliderAccessible(line) {}
+
     QVariant currentValue() const override { return line()->fraction() * 100.0; }
     void setCurrentValue(const QVariant& value) override {
         line()->seekToFraction(value.toDouble() / 100.0);
     }
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 1.0; }
 
   private:
     SeekLine* line() const { return static_cast<SeekLine*>(widget()); }
@@ -61,22 +69,14 @@ class SeekLineAccessible : public QAccessibleWidget, public QAccessibleValueInte
 
 // The volume knob is a slider over the volume it stands for, in percent; setting its value asks
 // for that volume.
-class KnobAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+class KnobAccessible : public PercentSliderAccessible {
   public:
-    explicit KnobAccessible(KnobButton* knob) : QAccessibleWidget(knob, QAccessible::Slider) {}
+    explicit KnobAccessible(KnobButton* knob) : PercentSliderAccessible(knob) {}
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
     QVariant currentValue() const override { return knob()->value(); }
     void setCurrentValue(const QVariant& value) override {
         emit knob()->valueRequested(value.toDouble());
     }
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 1.0; }
 
   private:
     KnobButton* knob() const { return static_cast<KnobButton*>(widget()); }
