@@ -81,6 +81,8 @@ void TamboroApp::BindEvents() {
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });
     bind(w.音量拖动, &PictureButton::wheelTurned,
          [this](int step) { volume.StepVolumeKnob(step); });
+    bind(w.音量拖动, &KnobButton::valueRequested,
+         [this](double percent) { volume.SetVolumeFraction(percent / 100); });
     bind(w.播放暂停键, &QShortcut::activated, [this] { transport.PlayOrPause(); });
     bind(w.后退键, &QShortcut::activated, [this] { transport.SeekBy(-5); });
     bind(w.前进键, &QShortcut::activated, [this] { transport.SeekBy(5); });
@@ -90,6 +92,9 @@ void TamboroApp::BindEvents() {
     bind(w.打开键, &QShortcut::activated, [this] { transport.OpenLocalFile(); });
     bind(w.下载键, &QShortcut::activated, [this] { downloads.StartDownload(); });
     bind(w.退出键, &QShortcut::activated, [this] { chrome.ExitProgram(); });
+    bind(w.菜单键, &QShortcut::activated, [this] { chrome.PopUpMenuAtFocus(); });
+    bind(w.上档F10键, &QShortcut::activated, [this] { chrome.PopUpMenuAtFocus(); });
+    bind(&w, &MainWindow::menuKeyPressed, [this] { chrome.PopUpMenuAtFocus(); });
     bind(w.播放进度条, &SeekLine::seekRequested,
          [this](double fraction) { transport.SeekToFraction(fraction); });
     bind(&w.MP3播放器, &MediaPlayer::Seeked, [this] { playStateDisplay.ShowPlayPosition(); });

@@ -158,11 +158,11 @@ QVariantMap MprisService::Metadata() const {
 }
 
 double MprisService::Volume() const {
-    return app_.volume.KnobFraction();
+    return app_.volume.VolumeFraction();
 }
 
 void MprisService::SetVolume(double volume) {
-    app_.volume.MoveKnobTo(volume);
+    app_.volume.SetVolumeFraction(volume);
     AnnounceChanges();
 }
 

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include "app/mpris_service.h"
@@ -25,7 +26,11 @@ SingleInstance::SingleInstance(QString socketName) : socketName_(std::move(socke
     connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::Receive);
 }
 
+// Each login session has a runtime folder of its own; the temporary folder, shared by all of a
+// user's sessions, is only the fallback.
 QString SingleInstance::DefaultSocketName() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime + "/tamboro.socket";
     return QString("tamboro-%1").arg(getuid());
 }
 

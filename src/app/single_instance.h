@@ -7,7 +7,7 @@
 
 // One Tamboro a user: a later start hands its addresses to the running one and ends. Over the
 // session bus the running one is reached through its MPRIS name; without a bus, through a local
-// socket that only this user may open.
+// socket of the login session that only this user may open.
 class SingleInstance : public QObject {
     Q_OBJECT
   public:

@@ -24,6 +24,17 @@ void WindowChrome::PopUpListMenu() {
     window_.隐藏菜单->popup(QCursor::pos());
 }
 
+void WindowChrome::PopUpMenuAtFocus() {
+    // The platform's own menu request for the key may already have opened it.
+    if (QApplication::activePopupWidget()) return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != &window_) focus = &window_;
+    if (focus == window_.播放列表框)
+        window_.隐藏菜单->popup(window_.播放列表框->menuPosition());
+    else
+        window_.菜单->popup(focus->mapToGlobal(QPoint(0, focus->height())));
+}
+
 void WindowChrome::BeginWindowDrag() {
     QWindow* handle = window_.windowHandle();
     if (handle && handle->startSystemMove()) return;
@@ -71,6 +82,14 @@ void WindowChrome::BringToFront() {
 }
 
 void WindowChrome::OnTrayEvent(int kind) {
+    // A single click shows or hides the window; a double click's first click has already
+    // toggled it, and the double click shows it.
+    if (kind == 1) {
+        if (window_.isVisible() && window_.windowStateValue() == 1)
+            HideToTray();
+        else
+            ShowFromTray();
+    }
     if (kind == 2) ShowFromTray();
     if (kind == 3) window_.托盘菜单->popup(QCursor::pos());
 }

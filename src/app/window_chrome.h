@@ -23,6 +23,9 @@ class WindowChrome : public QObject {
     void RemoveTrayIcon();
     void PopUpMainMenu();
     void PopUpListMenu();
+    // The Menu key and Shift+F10: the list menu over the list's chosen row (or its top), the main
+    // menu under any other focused control.
+    void PopUpMenuAtFocus();
     void BeginWindowDrag();
     void MinimiseWindow();
     void OnWindowMoved();

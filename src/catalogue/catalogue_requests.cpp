@@ -11,12 +11,7 @@ CatalogueRequests::~CatalogueRequests() {
 void CatalogueRequests::Fetch(Purpose purpose, const std::string& url, Answer onAnswer,
                               std::function<void()> onReplaced) {
     if (closed_) return;
-    std::function<void()> replaced;
-    if (std::optional<Pending>& old = pending_[purpose]) {
-        http_.Abort(old->ticket);
-        replaced = std::move(old->onReplaced);
-        old.reset();
-    }
+    const std::function<void()> replaced = TakePending(purpose);
     const uint64_t serial = ++lastSerial_;
     // Runs on the client's thread: only hands the body over. The client never runs it after
     // Abort has returned, and a call still queued goes with this object.
@@ -28,6 +23,21 @@ void CatalogueRequests::Fetch(Purpose purpose, const std::string& url, Answer on
     pending_[purpose] = Pending{serial, ticket, std::move(onAnswer), std::move(onReplaced)};
     UpdateBusyCursor();
     if (replaced) replaced();
+}
+
+void CatalogueRequests::Drop(Purpose purpose) {
+    const std::function<void()> replaced = TakePending(purpose);
+    UpdateBusyCursor();
+    if (replaced) replaced();
+}
+
+std::function<void()> CatalogueRequests::TakePending(Purpose purpose) {
+    std::optional<Pending>& old = pending_[purpose];
+    if (!old) return {};
+    http_.Abort(old->ticket);
+    std::function<void()> replaced = std::move(old->onReplaced);
+    old.reset();
+    return replaced;
 }
 
 void CatalogueRequests::Apply(Purpose purpose, uint64_t serial, const std::string& body) {

@@ -29,6 +29,9 @@ class CatalogueRequests : public QObject {
     // request in flight, that one's `onReplaced` runs instead of its answer.
     void Fetch(Purpose purpose, const std::string& url, Answer onAnswer,
                std::function<void()> onReplaced = {});
+    // Drops the request of `purpose` in flight, if any: its answer is never applied, and its
+    // `onReplaced` runs.
+    void Drop(Purpose purpose);
     // Aborts every request in flight and refuses new ones: no answer is applied after this.
     void Close();
     // Requests asked for whose answers have not been applied yet.
@@ -41,6 +44,8 @@ class CatalogueRequests : public QObject {
         Answer onAnswer;
         std::function<void()> onReplaced;
     };
+    // Aborts the request of `purpose` in flight and forgets it; returns its `onReplaced`.
+    std::function<void()> TakePending(Purpose purpose);
     void Apply(Purpose purpose, uint64_t serial, const std::string& body);
     void UpdateBusyCursor();
 

@@ -25,6 +25,8 @@ class SongResolver {
     // Once the answer has come: sets songQuery and lastResponse together, then runs `then`.
     void QuerySongLocation(Purpose purpose, const std::string& title, const std::string& singer,
                            std::function<void()> then);
+    // Forgets the location still being asked for `purpose`: its `then` never runs.
+    void Drop(Purpose purpose) { requests_.Drop(purpose); }
     // Sets encodedUrl, decodedName and encodedName from lastResponse; returns the real address.
     std::string ComposeRealUrl();
 

@@ -20,6 +20,13 @@ constexpr int kSwitchIntervalMs = 200;
 }  // namespace
 
 void AutoAdvance::RestorePlaySettings() {
+    if (settings_.Ignored()) {
+        // One word about the settings is enough: a later write fails for the same reason.
+        storeFailureReported_ = true;
+        dialogs_.MessageBox("播放设置文件 " + settings_.Location() +
+                                " 过大,不像是设置文件,已忽略;本次的播放设置不会保存。",
+                            "提示", Dialogs::Exclamation);
+    }
     state_.continuousSetting = settings_.ReadText(kContinuousKey);
     state_.randomSetting = settings_.ReadText(kRandomKey);
     window_.开启连播->setChecked(state_.continuousSetting == kOn);

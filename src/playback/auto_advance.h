@@ -21,7 +21,8 @@ class AutoAdvance {
           random_(random),
           dialogs_(dialogs) {}
 
-    // Reads both settings into the shared state and sets the two check marks from them.
+    // Reads both settings into the shared state and sets the two check marks from them; a
+    // settings file too large to read is reported.
     void RestorePlaySettings();
     void ToggleContinuousPlay();
     void ToggleRandomPlay();

@@ -1,25 +1,41 @@
 #include "playback/settings_store.h"
 
-#include <QSettings>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace {
-QSettings Store() {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Zendrik");
+QString FilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zendrik.ini";
 }
 }  // namespace
 
+QSettings* IniSettingsStore::Store() {
+    if (!opened_) {
+        opened_ = true;
+        const QString path = FilePath();
+        if (QFileInfo(path).size() <= kMaxFileBytes)
+            store_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    }
+    return store_.get();
+}
+
 std::string IniSettingsStore::ReadText(const std::string& key) {
-    return Store().value(QString::fromStdString(key)).toString().toStdString();
+    QSettings* store = Store();
+    return store ? store->value(QString::fromStdString(key)).toString().toStdString() : "";
 }
 
 bool IniSettingsStore::WriteText(const std::string& key, const std::string& value) {
-    QSettings store = Store();
-    if (!store.isWritable()) return false;
-    store.setValue(QString::fromStdString(key), QString::fromStdString(value));
-    store.sync();
-    return store.status() == QSettings::NoError;
+    QSettings* store = Store();
+    if (!store || !store->isWritable()) return false;
+    store->setValue(QString::fromStdString(key), QString::fromStdString(value));
+    store->sync();
+    return store->status() == QSettings::NoError;
 }
 
 std::string IniSettingsStore::Location() const {
-    return Store().fileName().toStdString();
+    return FilePath().toStdString();
+}
+
+bool IniSettingsStore::Ignored() {
+    return !Store();
 }

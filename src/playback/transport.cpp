@@ -41,7 +41,9 @@ void Transport::OpenLocalFile() {
     // A cancelled dialog keeps the file chosen before: cancelling must not play it again.
     if (!dialogs_.Show(window_.打开对话框)) return;
     const std::string& fileName = window_.打开对话框.fileName;
-    if (fileName.empty() || fileName == window_.MP3播放器.URL()) return;
+    if (fileName.empty()) return;
+    DropPendingPlay();
+    if (fileName == window_.MP3播放器.URL()) return;
     window_.MP3播放器.setURL(fileName);
     state_.nowPlayingTitle = TitleFromPath(fileName);
 }
@@ -54,12 +56,14 @@ bool Transport::PlayUri(const QUrl& uri) {
     else if (scheme == "http" || scheme == "https")
         address = uri.toString(QUrl::FullyEncoded).toStdString();
     if (address.empty()) return false;
+    DropPendingPlay();
     window_.MP3播放器.setURL(address);
     state_.nowPlayingTitle = TitleFromPath(address);
     return true;
 }
 
 void Transport::PlayOrPause() {
+    DropPendingPlay();
     MediaPlayer& player = window_.MP3播放器;
     if (player.playState() == Undefined) OpenLocalFile();
     if (!state_.playerControls) return;
@@ -75,7 +79,12 @@ void Transport::PlayOrPause() {
 }
 
 void Transport::StopPlayback() {
+    DropPendingPlay();
     if (state_.playerControls) state_.playerControls->stop();
+}
+
+void Transport::DropPendingPlay() {
+    resolver_.Drop(SongResolver::Purpose::Play);
 }
 
 void Transport::SeekBy(double seconds) {

@@ -7,6 +7,8 @@ class MainWindow;
 class SongResolver;
 
 // Puts media into the player and drives it: the selected row, a local file, play/pause and stop.
+// Every command that starts, stops or replaces what plays drops a play still waiting for its
+// location, as if that play's request had blocked until its answer came.
 class Transport {
   public:
     Transport(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
@@ -25,6 +27,10 @@ class Transport {
     void SeekToFraction(double fraction);
 
   private:
+    // The user's command wins over a play still waiting for its song's location, a row's or
+    // continuous play's next one: that play never starts.
+    void DropPendingPlay();
+
     AppState& state_;
     MainWindow& window_;
     SongResolver& resolver_;

@@ -13,12 +13,27 @@
 namespace {
 
 constexpr int kKnobMin = -48;
+constexpr int kKnobStart = -13;
 constexpr int kKnobMax = 12;
 constexpr int kKnobWidth = 70;
+constexpr double kFullScale = 65535;
+// The volume the knob's starting place sets, left and right.
+constexpr double kStartVolume[2] = {33050, 33069};
 
 // Halves round up.
 long long RoundHalfUp(double value) {
     return static_cast<long long>(std::floor(value + 0.5));
+}
+
+// One channel's volume at a knob place: straight lines through silence at the far left, the
+// start-up volume at the starting place and full scale at the far right, so that every step
+// moves the volume its way and the first move of a drag does not jump.
+long long ChannelVolume(int knobLeft, int channel) {
+    const double start = kStartVolume[channel];
+    if (knobLeft <= kKnobStart)
+        return RoundHalfUp(start * (knobLeft - kKnobMin) / (kKnobStart - kKnobMin));
+    return RoundHalfUp(start +
+                       (kFullScale - start) * (knobLeft - kKnobStart) / (kKnobMax - kKnobStart));
 }
 
 }  // namespace
@@ -29,16 +44,17 @@ bool VolumeControl::OpenMixerOrReport() {
     return false;
 }
 
-void VolumeControl::ApplyKnobVolume(int offset) {
+void VolumeControl::ApplyKnobVolume() {
+    KnobButton& knob = *window_.音量拖动;
+    knob.setValue(100 * VolumeFraction());
     if (!OpenMixerOrReport()) return;
     Mixer& mixer = window_.系统音量;
-    const double level = window_.音量拖动->left() + offset;
-    mixer.SetMixerVolume(RoundHalfUp(level * 1322), RoundHalfUp(level * 1322.75));
+    mixer.SetMixerVolume(ChannelVolume(knob.left(), 0), ChannelVolume(knob.left(), 1));
     mixer.FinishMixer(2);
 }
 
 void VolumeControl::SetInitialVolume() {
-    ApplyKnobVolume(38);
+    ApplyKnobVolume();
 }
 
 void VolumeControl::BeginVolumeDrag(int x) {
@@ -69,17 +85,23 @@ void VolumeControl::StepVolumeKnob(int step) {
         knob.setLeft(knob.left() + 1);
     // Repaint the knob now; further moves may run here too, so the volume is read afterwards.
     QCoreApplication::processEvents();
-    ApplyKnobVolume(48);
+    ApplyKnobVolume();
 }
 
-double VolumeControl::KnobFraction() const {
-    return double(window_.音量拖动->left() - kKnobMin) / (kKnobMax - kKnobMin);
+double VolumeControl::VolumeFraction() const {
+    return ChannelVolume(window_.音量拖动->left(), 0) / kFullScale;
 }
 
-void VolumeControl::MoveKnobTo(double fraction) {
-    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    window_.音量拖动->setLeft(kKnobMin + int(RoundHalfUp(clamped * (kKnobMax - kKnobMin))));
-    ApplyKnobVolume(48);
+void VolumeControl::SetVolumeFraction(double fraction) {
+    const double wanted =
+        (std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0) * kFullScale;
+    int nearest = kKnobMin;
+    for (int left = kKnobMin; left <= kKnobMax; ++left)
+        if (std::abs(double(ChannelVolume(left, 0)) - wanted) <
+            std::abs(double(ChannelVolume(nearest, 0)) - wanted))
+            nearest = left;
+    window_.音量拖动->setLeft(nearest);
+    ApplyKnobVolume();
 }
 
 void VolumeControl::ToggleMute() {

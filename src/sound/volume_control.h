@@ -11,15 +11,17 @@ class VolumeControl {
     VolumeControl(AppState& state, MainWindow& window, Dialogs& dialogs)
         : state_(state), window_(window), dialogs_(dialogs) {}
 
-    void ApplyKnobVolume(int offset);
+    // Sets the volume the knob's place stands for (the same mapping for a drag, the keys, the
+    // wheel, assistive tools and the media-player interface).
+    void ApplyKnobVolume();
     void SetInitialVolume();
     void BeginVolumeDrag(int x);
     void EndVolumeDrag();
     void DragVolumeKnob(int x);
-    // The knob's place from 0 (far left) to 1 (far right), and a move there that sets the
-    // volume as a drag does.
-    double KnobFraction() const;
-    void MoveKnobTo(double fraction);
+    // The volume the knob stands for, from 0 (silent) to 1 (full scale), and a move of the knob
+    // to the place nearest a volume, setting it as a drag does.
+    double VolumeFraction() const;
+    void SetVolumeFraction(double fraction);
     // Moves the knob one step up (+1) or down (-1) within its track, or not at all (0), and sets
     // the volume it then shows.
     void StepVolumeKnob(int step);

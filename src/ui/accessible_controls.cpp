@@ -37,29 +37,80 @@ class LabelAccessible : public QAccessibleWidget {
     MouseLabel* label() const { return static_cast<MouseLabel*>(widget()); }
 };
 
-// The seek line is a slider over the part played, in percent; setting its value seeks.
-class SeekLineAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// A control that assistive tools see as a slider from 0 to 100.
+class PercentSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
-    explicit SeekLineAccessible(SeekLine* line) : QAccessibleWidget(line, QAccessible::Slider) {}
+    explicit PercentSliderAccessible(QWidget* control)
+        : QAccessibleWidget(control, QAccessible::Slider) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
+    QVariant maximumValue() const override { return 100.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 1.0; }
+};
+
+// The seek line is a slider over the part played, in percent; setting its value seeks.
+class SeekLineAccessible : public PercentSliderAccessible {
+  public:
+    explicit SeekLineAccessible(SeekLine* line) : PercentSliderAccessible(line) {}
+
     QVariant currentValue() const override { return line()->fraction() * 100.0; }
     void setCurrentValue(const QVariant& value) override {
         line()->seekToFraction(value.toDouble() / 100.0);
     }
-    QVariant maximumValue() const override { return 100.0; }
-    QVariant minimumValue() const override { return 0.0; }
-    QVariant minimumStepSize() const override { return 1.0; }
 
   private:
     SeekLine* line() const { return static_cast<SeekLine*>(widget()); }
 };
 
+// The volume knob is a slider over the volume it stands for, in percent; setting its value asks
+// for that volume.
+class KnobAccessible : public PercentSliderAccessible {
+  public:
+    explicit KnobAccessible(KnobButton* knob) : PercentSliderAccessible(knob) {}
+
+    QVariant currentValue() const override { return knob()->value(); }
+    void setCurrentValue(const QVariant& value) override {
+        emit knob()->valueRequested(value.toDouble());
+    }
+
+  private:
+    KnobButton* knob() const { return static_cast<KnobButton*>(widget()); }
+};
+
+// The main window is a frame under its title. The stop button hidden under the stop picture
+// button is left out: it does nothing, and would be a second "停止".
+class WindowAccessible : public QAccessibleWidget {
+  public:
+    explicit WindowAccessible(MainWindow* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return int(Children().size()); }
+    QAccessibleInterface* child(int index) const override { return Children().value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return Children().indexOf(const_cast<QAccessibleInterface*>(child));
+    }
+
+  private:
+    QList<QAccessibleInterface*> Children() const {
+        QList<QAccessibleInterface*> children;
+        const QObject* hidden = static_cast<MainWindow*>(widget())->停止按钮;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
+            if (QAccessibleInterface* c = QAccessibleWidget::child(i); c && c->object() != hidden)
+                children.append(c);
+        return children;
+    }
+};
+
 QAccessibleInterface* ControlFactory(const QString& className, QObject* object) {
+    if (auto* window = qobject_cast<MainWindow*>(object); window && className == "MainWindow")
+        return new WindowAccessible(window);
+    if (auto* knob = qobject_cast<KnobButton*>(object); knob && className == "KnobButton")
+        return new KnobAccessible(knob);
     if (auto* label = qobject_cast<MouseLabel*>(object); label && className == "MouseLabel")
         return new LabelAccessible(label);
     if (auto* line = qobject_cast<SeekLine*>(object); line && className == "SeekLine")
@@ -76,12 +127,15 @@ struct Description {
 
 }  // namespace
 
-void DescribeControls(MainWindow& w) {
+void InstallAccessibleControls() {
     static const bool installed = [] {
         QAccessible::installFactory(ControlFactory);
         return true;
     }();
     (void)installed;
+}
+
+void DescribeControls(MainWindow& w) {
     for (MouseLabel* label :
          {static_cast<MouseLabel*>(w.搜索透明标签), static_cast<MouseLabel*>(w.刷新透明标签),
           static_cast<MouseLabel*>(w.下载透明标签), static_cast<MouseLabel*>(w.停止下载标签)})
@@ -93,7 +147,6 @@ void DescribeControls(MainWindow& w) {
         {w.图形按钮6, "静音", "打开或关闭系统静音", "静音"},
         {w.暂停图形按钮, "播放/暂停", "播放或暂停当前歌曲", "播放/暂停 (空格)"},
         {w.停止图形按钮, "停止", "停止播放", "停止播放"},
-        {w.停止按钮, "停止", "停止播放", "停止播放"},
         {w.图形按钮1, "热门关键字", "打开热门关键字列表", "热门关键字"},
         {w.小化图形按钮, "最小化", "最小化窗口", "最小化"},
         {w.大化图形按钮, "最大化", "窗口大小固定,此按钮不起作用", "最大化"},

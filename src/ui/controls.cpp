@@ -1,11 +1,14 @@
 #include "ui/controls.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include "ui/display_text.h"
 
 QColor ColorFromBgr(int bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
@@ -87,7 +90,7 @@ TransparentLabel::TransparentLabel(QWidget* parent, const std::string& caption, 
 }
 
 void TransparentLabel::setCaption(const std::string& caption) {
-    setText(QString::fromStdString(caption));
+    setText(DisplayText(caption));
 }
 
 std::string TransparentLabel::caption() const {
@@ -181,6 +184,13 @@ void PictureButton::enterEvent(QEnterEvent* e) {
 void PictureButton::leaveEvent(QEvent* e) {
     update();
     QAbstractButton::leaveEvent(e);
+}
+
+void KnobButton::setValue(double percent) {
+    if (percent == value_) return;
+    value_ = percent;
+    QAccessibleValueChangeEvent event(this, percent);
+    QAccessible::updateAccessibility(&event);
 }
 
 Timer::Timer(QObject* parent) : QObject(parent) {

@@ -54,6 +54,7 @@ class TransparentLabel : public MouseLabel {
   public:
     TransparentLabel(QWidget* parent, const std::string& caption, int textColor,
                      Qt::Alignment alignment);
+    // Shows the caption as display text (see DisplayText); caption() is the text shown.
     void setCaption(const std::string& caption);
     std::string caption() const;
     void setTextColor(int bgr);
@@ -118,6 +119,22 @@ class PictureButton : public QAbstractButton {
     QPixmap normal_, hover_, pressed_, disabled_;
     // Wheel turns smaller than a notch (touchpads) add up until they make one.
     int wheelRest_ = 0;
+};
+
+// The volume knob: a picture button that slides in its track. It carries the volume it stands
+// for (0 to 100) for assistive tools, which may ask for another through valueRequested.
+class KnobButton : public PictureButton {
+    Q_OBJECT
+  public:
+    using PictureButton::PictureButton;
+    double value() const { return value_; }
+    void setValue(double percent);
+
+  signals:
+    void valueRequested(double percent);
+
+  private:
+    double value_ = 0;
 };
 
 // A plain rectangle that holds other controls and clips them.

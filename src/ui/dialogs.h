@@ -11,6 +11,8 @@ struct CommonDialog {
     // Qt filter form, for example "音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)".
     std::string filter;
     std::string fileName;
+    // One of `filter`'s entries, chosen when the dialog opens; empty: the first.
+    std::string selectedFilter;
 };
 
 // Message boxes and file dialogs. The real one is modal Qt; tests inject answers.

@@ -2,9 +2,11 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 
@@ -107,13 +109,15 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setObjectName("MainWindow");
     setWindowTitle(QString::fromUtf8("音乐播放器"));
     setFixedSize(580, 352);
-    move(50, 50);
     setMouseTracking(true);
+    // Before any control exists: an interface made without it would be kept for the control.
+    InstallAccessibleControls();
     CreateControls();
     CreateMenus();
     CreateKeys();
     CreateTabOrder();
     DescribeControls(*this);
+    PlaceOnScreen();
 }
 
 MainWindow::~MainWindow() {
@@ -139,12 +143,12 @@ void MainWindow::CreateControls() {
         MakeCaption(this, "下载提示透明标签", 424, 32, 136, 16, "", 0xFF00FF, Centre);
     下载提示透明标签->setFont(FontFitting(kLongestProgressLine, 下载提示透明标签->width()));
     下载时钟 = MakeTimer(this, "下载时钟");
-    保存文件对话框 = {CommonDialog::Save, "下载保存文件", kMusicFilter, ""};
+    保存文件对话框 = {CommonDialog::Save, "下载保存文件", kMusicFilter, "", ""};
     刷新透明标签 = MakeCaption(this, "刷新透明标签", 330, 32, 30, 18, "刷新", 0x00E080, Centre);
     刷新透明标签->setCursor(Qt::PointingHandCursor);
     MP3切换时钟 = MakeTimer(this, "MP3切换时钟");
     打开对话框 = {CommonDialog::Open, "打开音乐文件",
-                  std::string(kMusicFilter) + ";;" + kAllAudioFilter, ""};
+                  std::string(kMusicFilter) + ";;" + kAllAudioFilter, "", kAllAudioFilter};
     标签15 = MakePicture(this, "标签15", 572, 60, 8, 18);
     标签14 = MakePicture(this, "标签14", 0, 292, 7, 15);
     标签10 = MakePicture(this, "标签10", 573, 292, 7, 15);
@@ -152,7 +156,7 @@ void MainWindow::CreateControls() {
     打开图形按钮->setCursor(Qt::PointingHandCursor);
     音量外形框 = Place(new ShapeBox(this), "音量外形框", 152, 306, 94, 23);
     音量标签 = MakePicture(音量外形框, "音量标签", -15, 0, 28, 23);
-    音量拖动 = MakeButton(音量外形框, "音量拖动", -13, 5, 70, 13);
+    音量拖动 = Place(new KnobButton(音量外形框, "音量拖动"), "音量拖动", -13, 5, 70, 13);
     音量拖动->setCursor(Qt::PointingHandCursor);
     拖动标签 = MakePicture(音量外形框, "拖动标签", 6, 0, 88, 23);
     标签13 = MakePicture(this, "标签13", 120, 307, 12, 23);
@@ -286,6 +290,20 @@ void MainWindow::CreateTabOrder() {
         if (control->focusPolicy() == Qt::NoFocus) control->setFocusPolicy(Qt::TabFocus);
     for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
     focusMark_ = new FocusMark(this);
+    // Typing goes to the search line from the start.
+    搜索框->setFocus();
+    // Its own edit menu would answer the platform's Menu key before the window's.
+    搜索框->installEventFilter(this);
+}
+
+void MainWindow::PlaceOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    QRect place(QPoint(50, 50), size());
+    place.moveRight(std::min(place.right(), area.right()));
+    place.moveBottom(std::min(place.bottom(), area.bottom()));
+    place.moveLeft(std::max(place.left(), area.left()));
+    place.moveTop(std::max(place.top(), area.top()));
+    move(place.topLeft());
 }
 
 void MainWindow::CreateKeys() {
@@ -303,6 +321,8 @@ void MainWindow::CreateKeys() {
     打开键 = key(Qt::CTRL | Qt::Key_O, "打开键");
     下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
     退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
+    菜单键 = key(Qt::Key_Menu, "菜单键");
+    上档F10键 = key(Qt::SHIFT | Qt::Key_F10, "上档F10键");
     // The menus show the keys beside their items. The window's own shortcuts do the work: an
     // item's key only acts while its open menu has the focus, so nothing runs twice.
     const std::pair<MenuItem*, QShortcut*> shown[] = {
@@ -339,6 +359,7 @@ void MainWindow::setTrayIcon(const QIcon& icon, const QString& tooltip) {
         tray_ = new QSystemTrayIcon(this);
         connect(tray_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) emit trayEvent(1);
                     if (reason == QSystemTrayIcon::DoubleClick) emit trayEvent(2);
                     if (reason == QSystemTrayIcon::Context) emit trayEvent(3);
                 });
@@ -365,6 +386,20 @@ void MainWindow::paintEvent(QPaintEvent*) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     emit closeRequested();
+}
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) return QWidget::contextMenuEvent(event);
+    event->accept();
+    emit menuKeyPressed();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu ||
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
+        return QWidget::eventFilter(watched, event);
+    emit menuKeyPressed();
+    return true;
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -58,7 +58,7 @@ class MainWindow : public QWidget {
     PictureLabel* 标签10;
     PictureButton* 打开图形按钮;
     PictureLabel* 音量标签;
-    PictureButton* 音量拖动;
+    KnobButton* 音量拖动;
     PictureLabel* 拖动标签;
     ShapeBox* 音量外形框;
     PictureLabel* 标签13;
@@ -124,15 +124,21 @@ class MainWindow : public QWidget {
     QShortcut* 打开键;
     QShortcut* 下载键;
     QShortcut* 退出键;
+    // The Menu key and Shift+F10: the menu of the focused control.
+    QShortcut* 菜单键;
+    QShortcut* 上档F10键;
 
   signals:
     // The window moved or changed its state (minimising included).
     void positionChanged();
-    // 2: left double click on the tray icon; 3: right click on it.
+    // 1: left click on the tray icon; 2: left double click on it; 3: right click on it.
     void trayEvent(int kind);
     // Mouse events over the window's own surface, where no control lies.
     void mouseMoved(int x, int y, int keys);
     void rightButtonDown(int x, int y, int keys);
+    // A control's menu asked for from the keyboard, where the platform turns the Menu key into a
+    // menu request of its own.
+    void menuKeyPressed();
     // The window has painted itself (raised after every paint).
     void painted();
     // The desktop asked the window to close; it stays open until the program decides.
@@ -145,12 +151,17 @@ class MainWindow : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void CreateMenus();
     void CreateKeys();
     void CreateTabOrder();
+    // At its place, moved into the screen's free area where that place would leave part of it
+    // off screen (a large scale factor on a small screen).
+    void PlaceOnScreen();
     MenuItem* AddItem(QMenu* menu, const char* caption, const char* name);
 
     QPixmap background_;

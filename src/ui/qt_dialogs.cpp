@@ -16,9 +16,11 @@ bool QtDialogs::Show(CommonDialog& dialog) {
     const QString title = QString::fromStdString(dialog.title);
     const QString filter = QString::fromStdString(dialog.filter);
     const QString start = folders_.StartPath(dialog);
-    const QString chosen = dialog.kind == CommonDialog::Open
-                               ? QFileDialog::getOpenFileName(parent_, title, start, filter)
-                               : QFileDialog::getSaveFileName(parent_, title, start, filter);
+    QString selected = QString::fromStdString(dialog.selectedFilter);
+    const QString chosen =
+        dialog.kind == CommonDialog::Open
+            ? QFileDialog::getOpenFileName(parent_, title, start, filter, &selected)
+            : QFileDialog::getSaveFileName(parent_, title, start, filter, &selected);
     if (chosen.isEmpty()) return false;
     folders_.Remember(dialog.kind, chosen);
     dialog.fileName = chosen.toStdString();

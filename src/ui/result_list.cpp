@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "ui/display_text.h"
+
 int ResultModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -14,11 +16,11 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return QString::fromStdString(rows_[index.row()][index.column()]);
+    return DisplayText(rows_[index.row()][index.column()]);
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    static const char* const kTitles[kColumns] = {"序号", "歌名", "歌手"};
+    static const char* const kTitles[kColumns] = {"序号", "歌手", "歌名"};
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section >= kColumns) return {};
     return QString::fromUtf8(kTitles[section]);
 }
@@ -87,6 +89,12 @@ std::string ResultList::cellText(int row, int column) const {
 
 void ResultList::setCellText(int row, int column, const std::string& text) {
     model_.setCell(row, column, text);
+}
+
+QPoint ResultList::menuPosition() const {
+    const int row = selectedRow();
+    if (row < 0) return viewport()->mapToGlobal(QPoint(0, 0));
+    return viewport()->mapToGlobal(visualRect(model_.index(row, 0)).bottomLeft());
 }
 
 void ResultList::mousePressEvent(QMouseEvent* event) {

@@ -43,6 +43,9 @@ class ResultList : public QTreeView {
     void setCellText(int row, int column, const std::string& text);
     int insertRow() { return model_.appendRow(); }
     void deleteAllRows() { model_.clear(); }
+    // Where a menu asked for from the keyboard opens: under the selected row, or at the top of
+    // the list when none is selected (global coordinates).
+    QPoint menuPosition() const;
 
   signals:
     void rowSelected();

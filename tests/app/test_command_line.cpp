@@ -41,6 +41,8 @@ class TestCommandLine : public QObject {
     void readsArguments_data();
     void readsArguments();
     void handsOverThroughSocket();
+    void socketPerLoginSession_data();
+    void socketPerLoginSession();
     void printsVersion();
     void secondStartPlaysInFirst();
 };
@@ -113,6 +115,47 @@ void TestCommandLine::handsOverThroughSocket() {
     QVERIFY(later.HandOver({}));
     QTRY_COMPARE_WITH_TIMEOUT(handed.count(), 2, kTimeout);
     QCOMPARE(handed[1][0].toStringList(), QStringList{});
+}
+
+// Each login session has its own runtime folder, and the socket lies there: a later start in
+// another session does not reach the running one. Without a runtime folder, the temporary
+// folder holds it.
+void TestCommandLine::socketPerLoginSession_data() {
+    QTest::addColumn<QString>("running");  // the runtime folder of each; empty: none
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("same session") << "a"
+                                  << "a" << true;
+    QTest::newRow("another session") << "a"
+                                     << "b" << false;
+    QTest::newRow("no runtime folder") << ""
+                                       << "" << true;
+    QTest::newRow("a session and none") << "a"
+                                        << "" << false;
+}
+
+void TestCommandLine::socketPerLoginSession() {
+    QFETCH(QString, running);
+    QFETCH(QString, later);
+    QFETCH(bool, reached);
+    QTemporaryDir dir;
+    for (const char* folder : {"a", "b", "tmp"}) QVERIFY(QDir(dir.path()).mkdir(folder));
+    const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", dir.filePath("tmp").toUtf8());
+    const auto inSession = [&dir](const QString& runtime) {
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", dir.filePath(runtime).toUtf8());
+    };
+    inSession(running);
+    SingleInstance first;
+    QVERIFY(first.Listen());
+    inSession(later);
+    const bool handedOver = SingleInstance().HandOver({});
+    qputenv("TMPDIR", oldTmp);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QCOMPARE(handedOver, reached);
 }
 
 void TestCommandLine::printsVersion() {

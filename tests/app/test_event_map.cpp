@@ -224,7 +224,7 @@ class TestEventMap : public QObject {
         row("打开图形按钮 click", "打开图形按钮", NoSetup, Click, DialogTitle, "",
             "^打开音乐文件$");
         row("音量拖动 drag sets the volume", "音量拖动", NoSetup, DragKnob, MixerCalls, "",
-            "open 4,volume 47592 47619,finish 2");
+            "open 4,volume 34349 34368,finish 2");
         row("音量拖动 release ends the drag", "音量拖动", NoSetup, DragKnob, KnobLeft, "", "-12");
         row("图形按钮6 click", "图形按钮6", NoSetup, Click, MixerCalls, "",
             "open 4,mute on,finish 2");

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "support/app_harness.h"
+#include "support/chart_menu.h"
 
 namespace {
 
@@ -21,6 +22,29 @@ constexpr char kList[] = "h<name>Lanyue$$MoQi</name><name>Hongdou$$Faye</name>";
 constexpr char kSongLocation[] =
     "<encode>http://127.0.0.1:1/m/Qx9k.mp3</encode><decode>lanyue.mp3</decode>"
     "<lrcid>987</lrcid>";
+
+// The items an arrow-key walk through an open menu reaches, in order, once round.
+QStringList Walk(QMenu* menu) {
+    QStringList reached;
+    if (menu->activeAction()) reached << menu->activeAction()->text();
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        const QString text = menu->activeAction() ? menu->activeAction()->text() : QString();
+        if (!reached.isEmpty() && text == reached.first()) break;
+        reached << text;
+    }
+    return reached;
+}
+
+// Moves the active item of an open menu to `text` with the arrow keys; false if it is never
+// reached.
+bool WalkTo(QMenu* menu, const QString& text) {
+    for (int i = 0; i < 40; ++i) {
+        if (menu->activeAction() && menu->activeAction()->text() == text) return true;
+        QTest::keyClick(menu, Qt::Key_Down);
+    }
+    return false;
+}
 
 QString Join(const std::vector<std::string>& items) {
     QStringList out;
@@ -84,10 +108,10 @@ class TestKeyboard : public QObject {
         row("Ctrl+Right with nothing open", Qt::Key_Right, ctrl, ListRow, Seeks, "");
         // The knob starts at -13; a drag's step to -12 sets the same volume.
         row("Ctrl+Up", Qt::Key_Up, ctrl, NoTextBox, MixerCalls,
-            "open 4,volume 47592 47619,finish 2");
+            "open 4,volume 34349 34368,finish 2");
         row("Ctrl+Up moves the knob", Qt::Key_Up, ctrl, NoTextBox, KnobLeft, "-12");
         row("Ctrl+Down", Qt::Key_Down, ctrl, ListRow, MixerCalls,
-            "open 4,volume 44948 44974,finish 2");
+            "open 4,volume 32106 32124,finish 2");
         row("Ctrl+F", Qt::Key_F, ctrl, ListRow, SearchSelected, "");
         row("Ctrl+O", Qt::Key_O, ctrl, ListRow, Dialog, "^打开音乐文件$");
         row("Ctrl+D", Qt::Key_D, ctrl, ListRow, Dialog,
@@ -217,8 +241,8 @@ class TestKeyboard : public QObject {
         QTest::addColumn<int>("delta");
         QTest::addColumn<int>("left");
         QTest::addColumn<QString>("mixer");
-        QTest::newRow("one notch up") << 120 << -12 << "open 4,volume 47592 47619,finish 2";
-        QTest::newRow("one notch down") << -120 << -14 << "open 4,volume 44948 44974,finish 2";
+        QTest::newRow("one notch up") << 120 << -12 << "open 4,volume 34349 34368,finish 2";
+        QTest::newRow("one notch down") << -120 << -14 << "open 4,volume 32106 32124,finish 2";
         QTest::newRow("half a notch does nothing") << 60 << -13 << "";
     }
     void wheelOverKnob() {
@@ -233,6 +257,126 @@ class TestKeyboard : public QObject {
         QApplication::sendEvent(w().windowHandle(), &wheel);
         QCOMPARE(knob.left(), left);
         QCOMPARE(Join(h->mixer.calls), mixer);
+    }
+
+    // The keyboard starts in the search line: typing goes there at once.
+    void firstFocusOnSearchLine() {
+        QCOMPARE(QApplication::focusWidget(), w().搜索框);
+        w().搜索框->clear();
+        QTest::keyClicks(QApplication::focusWidget(), "MoQi");
+        QCOMPARE(w().搜索框->text(), QString("MoQi"));
+    }
+
+    // The Menu key, Shift+F10 and the platform's own menu request open the list menu on the
+    // list and the main menu under any other focused control, where that control is.
+    void menuKeys_data() {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("menu");
+        for (const char* press : {"Menu", "Shift+F10", "menu request"}) {
+            const auto row = [press](const char* focus, int selected, const char* menu) {
+                QTest::addRow("%s on %s%s", press, focus, selected < 0 ? ", no row" : "")
+                    << QString(press) << QString::fromUtf8(focus) << selected
+                    << QString::fromUtf8(menu);
+            };
+            row(ListRow, 1, "隐藏菜单");
+            row(ListRow, -1, "隐藏菜单");
+            row(SearchBox, -1, "菜单");
+            row("暂停图形按钮", -1, "菜单");
+        }
+    }
+    void menuKeys() {
+        QFETCH(QString, press);
+        QFETCH(QString, focus);
+        QFETCH(int, row);
+        QFETCH(QString, menu);
+        w().播放列表框->setSelectedRow(row);
+        QWidget* control = w().findChild<QWidget*>(focus);
+        control->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control);
+        if (press == "Menu") QTest::keyClick(control, Qt::Key_Menu);
+        if (press == "Shift+F10") QTest::keyClick(control, Qt::Key_F10, Qt::ShiftModifier);
+        if (press == "menu request") {
+            // What the X11 platform sends for the Menu key, before the key itself.
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+            QApplication::sendEvent(control, &request);
+            QTest::keyClick(control, Qt::Key_Menu);
+        }
+        QMenu* opened = w().findChild<QMenu*>(menu);
+        QTRY_VERIFY(opened->isVisible());
+        QCOMPARE(QApplication::activePopupWidget(), opened);
+        // At the control: under the chosen row, at the list's top, or under the control.
+        const QWidget* area = focus == ListRow ? w().播放列表框->viewport() : control;
+        const QPoint origin = area->mapToGlobal(QPoint(0, 0));
+        int top = origin.y() + (focus == ListRow ? 0 : control->height());
+        if (row >= 0) {
+            const QModelIndex index = w().播放列表框->model()->index(row, 0);
+            top = origin.y() + w().播放列表框->visualRect(index).bottom();
+        }
+        QCOMPARE(opened->pos(), QPoint(origin.x(), top));
+        opened->close();
+    }
+
+    // From a menu opened with the Menu key or Shift+F10 the arrow keys reach every item of both
+    // menus, the seventeen charts and the channels through their submenus, and Enter chooses.
+    void listMenuItemsReachable() {
+        h->player.report(PlayState::Playing);  // 停止 and 属性 apply only to something playing
+        w().播放列表框->setSelectedRow(0);
+        w().播放列表框->setFocus();
+        QTest::keyClick(w().播放列表框, Qt::Key_Menu);
+        QMenu* list = w().隐藏菜单;
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(Walk(list), (QStringList{"试听(&P)", "歌词(&C)", "下载(&D)", "榜单家族",
+                                          "开启连播", "随即播放", "刷新(&R)"}));
+        QVERIFY(WalkTo(list, "榜单家族"));
+        QTest::keyClick(list, Qt::Key_Right);
+        QTRY_VERIFY(w().榜单家族->isVisible());
+        QStringList charts;
+        for (const auto& [caption, listId] : kExpectedCharts) charts << QString::fromUtf8(caption);
+        QCOMPARE(Walk(w().榜单家族), charts);
+        QVERIFY(WalkTo(w().榜单家族, charts.back()));
+        h->fixture.clearTargets();
+        QTest::keyClick(w().榜单家族, Qt::Key_Return);
+        QVERIFY(h->drain());
+        QCOMPARE(h->fixture.targets().size(), size_t(1));
+        QVERIFY2(QString::fromStdString(h->fixture.targets()[0]).endsWith("listid=110"),
+                 h->fixture.targets()[0].c_str());
+        QTRY_VERIFY(!list->isVisible());
+    }
+    void mainMenuItemsReachable() {
+        h->player.report(PlayState::Playing);  // 停止 and 属性 apply only to something playing
+        w().暂停图形按钮->setFocus();
+        QTest::keyClick(w().暂停图形按钮, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* main = w().菜单;
+        QTRY_VERIFY(main->isVisible());
+        QCOMPARE(Walk(main), (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "声道(&Y)",
+                                          "属性(&R)"}));
+        QVERIFY(WalkTo(main, "声道(&Y)"));
+        QTest::keyClick(main, Qt::Key_Right);
+        QTRY_VERIFY(w().声道->isVisible());
+        QCOMPARE(Walk(w().声道), (QStringList{"立体声", "左声道", "右声道"}));
+        QVERIFY(WalkTo(w().声道, "左声道"));
+        QTest::keyClick(w().声道, Qt::Key_Return);
+        QVERIFY(w().左声道->checked());
+        QCOMPARE(h->player.balances.back(), 0);
+    }
+
+    // The open dialog keeps the music filter first and opens on every audio type the player
+    // plays.
+    void openDialogShowsAllAudioFiles() {
+        QTest::keyClick(w().搜索框, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(h->dialogs.shown.size(), size_t(1));
+        const CommonDialog& dialog = h->dialogs.shown.back();
+        const QStringList filters = QString::fromStdString(dialog.filter).split(";;");
+        QCOMPARE(filters.value(0), QString("音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)"));
+        const QString all = QString::fromStdString(dialog.selectedFilter);
+        QVERIFY(filters.contains(all));
+        QVERIFY2(all.startsWith("所有音频文件 ("), qPrintable(all));
+        for (const char* type : {"mp3", "wav", "wma", "ogg", "oga", "opus", "flac", "m4a", "aac"})
+            QVERIFY2(all.contains(QString("*.%1 ").arg(type)) ||
+                         all.contains(QString("*.%1)").arg(type)),
+                     type);
     }
 
     // The popup menus show the keys beside their items.

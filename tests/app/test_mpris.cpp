@@ -260,19 +260,23 @@ void TestMpris::opensOnlyPlayableAddresses() {
 }
 
 void TestMpris::setsVolumeThroughTheKnob() {
-    // The knob runs from -48 to 12.
-    QCOMPARE(client_->get(kPlayer, "Volume").toDouble(),
-             (h_->window().音量拖动->left() + 48) / 60.0);
+    // The volume the knob sets, on the knob's own mapping: at its start, the start-up volume.
+    QCOMPARE(h_->window().音量拖动->left(), -13);
+    QCOMPARE(client_->get(kPlayer, "Volume").toDouble(), 33050 / 65535.0);
     h_->mixer.calls.clear();
-    QCOMPARE(client_->set("Volume", 0.5).type(), QDBusMessage::ReplyMessage);
-    QCOMPARE(h_->window().音量拖动->left(), -18);
-    // The drag's routine: the knob's place plus 48, times the mixer's steps.
+    // The knob goes to the place whose volume is nearest, and sets it as a drag does.
+    QCOMPARE(client_->set("Volume", 0.25).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(h_->window().音量拖动->left(), -31);
     QVERIFY(h_->mixer.calls.size() >= 2);
-    QCOMPARE(QString::fromStdString(h_->mixer.calls[1]), QString("volume 39660 39683"));
-    QCOMPARE(client_->get(kPlayer, "Volume").toDouble(), 0.5);
-    QTRY_COMPARE_WITH_TIMEOUT(client_->announced("Volume").toDouble(), 0.5, kTimeout);
+    QCOMPARE(QString::fromStdString(h_->mixer.calls[1]), QString("volume 16053 16062"));
+    QCOMPARE(client_->get(kPlayer, "Volume").toDouble(), 16053 / 65535.0);
+    QTRY_COMPARE_WITH_TIMEOUT(client_->announced("Volume").toDouble(), 16053 / 65535.0, kTimeout);
+    client_->set("Volume", 0.75);
+    QCOMPARE(h_->window().音量拖动->left(), -1);
+    QCOMPARE(QString::fromStdString(h_->mixer.calls.back()), QString("finish 2"));
     client_->set("Volume", 7.0);
     QCOMPARE(h_->window().音量拖动->left(), 12);
+    QCOMPARE(client_->get(kPlayer, "Volume").toDouble(), 1.0);
 }
 
 // Next and Previous take the neighbouring rows the way continuous play does.

@@ -1,6 +1,7 @@
 // What a frame would give the borderless window: hiding in the tray and coming back, the link
 // labels' hover colours, and the two ways out with their cleanup.
 
+#include <QSystemTrayIcon>
 #include <QtTest>
 
 #include "support/app_harness.h"
@@ -26,7 +27,14 @@ class TestWindowChrome : public QObject {
         else if (name == "minimised by the desktop")
             // The window system's own state change, as a task bar or a shortcut makes it.
             handle()->setWindowState(Qt::WindowMinimized);
-        else if (name.startsWith("tray event "))
+        else if (name == "click on the icon")
+            emit w().trayIcon()->activated(QSystemTrayIcon::Trigger);
+        else if (name == "double click on the icon") {
+            // The icon reports the first click of a double click as a click of its own.
+            emit w().trayIcon()->activated(QSystemTrayIcon::Trigger);
+            QCoreApplication::processEvents();
+            emit w().trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+        } else if (name.startsWith("tray event "))
             emit w().trayEvent(name.mid(11).toInt());
         else if (name == "hide item")
             w().隐藏项->choose();
@@ -70,11 +78,19 @@ class TestWindowChrome : public QObject {
             << true << QStringList{"minimise button", "tray event 2"} << true << 1 << false << true;
         QTest::newRow("show item brings it back")
             << true << QStringList{"hide item", "show item"} << true << 1 << false << true;
-        QTest::newRow("single click on the icon does nothing")
-            << true << QStringList{"minimise button", "tray event 1"} << false << 2 << true
-            << false;
-        QTest::newRow("single click while shown does nothing")
-            << true << QStringList{"tray event 1"} << true << 1 << false << true;
+        QTest::newRow("single click on the icon brings it back")
+            << true << QStringList{"minimise button", "click on the icon"} << true << 1 << false
+            << true;
+        QTest::newRow("single click while shown hides it")
+            << true << QStringList{"click on the icon"} << false << 2 << true << false;
+        QTest::newRow("single click twice")
+            << true << QStringList{"click on the icon", "click on the icon"} << true << 1 << false
+            << true;
+        QTest::newRow("double click from the tray")
+            << true << QStringList{"hide item", "double click on the icon"} << true << 1 << false
+            << true;
+        QTest::newRow("double click while shown leaves it shown")
+            << true << QStringList{"double click on the icon"} << true << 1 << false << true;
         QTest::newRow("unknown kind does nothing")
             << true << QStringList{"minimise button", "tray event 7"} << false << 2 << true
             << false;

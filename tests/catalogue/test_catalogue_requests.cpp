@@ -141,8 +141,8 @@ class CatalogueRequestsTest : public QObject {
         QTest::mouseRelease(&knob, Qt::LeftButton, {}, QPoint(31, 6));
         const auto state = ReadSink(sink);
         QVERIFY(state);
-        // The knob one pixel right of its start: 47592 / 47619 asked, as the sink reports them.
-        QCOMPARE(state->volumes, (std::vector<unsigned>{47593, 47620}));
+        // The knob one pixel right of its start: 34349 / 34368 asked, as the sink reports them.
+        QCOMPARE(state->volumes, (std::vector<unsigned>{34350, 34369}));
         QCOMPARE(s.h.app->requests.inFlight(), 1);
     }
 

@@ -79,6 +79,8 @@ class TestAutoAdvance : public QObject {
     void restartRestoresTheMarks();
     void unstorableSettingsReportedOnce_data();
     void unstorableSettingsReportedOnce();
+    void settingsReadOnceAtStart();
+    void oversizedSettingsFileIgnored();
     void restoresOnlyTheOnText_data();
     void restoresOnlyTheOnText();
     void toggleBranches_data();
@@ -177,6 +179,41 @@ void TestAutoAdvance::restartRestoresTheMarks() {
     QVERIFY(second.window().随即播放->checked());
     QCOMPARE(Q(second.state().continuousSetting), QString(kOn));
     QCOMPARE(Q(second.state().randomSetting), QString(kOn));
+}
+
+// The file is parsed once: later reads come from memory, not from the file again.
+void TestAutoAdvance::settingsReadOnceAtStart() {
+    AppHarness h;
+    WriteIni(h, IniFor(true, false));
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    QVERIFY(h.window().开启连播->checked());
+    WriteIni(h, IniFor(false, true));
+    QCOMPARE(Q(h.settings.ReadText("Lx")), QString(kOn));
+    QCOMPARE(Q(h.settings.ReadText("SJ")), QString(kOff));
+}
+
+// A file far larger than any settings file is reported, naming it, and neither parsed nor
+// written: the marks start off, and choosing them leaves the file as it was.
+void TestAutoAdvance::oversizedSettingsFileIgnored() {
+    AppHarness h;
+    const QByteArray ini = IniFor(true, true) + QByteArray(2 * 1024 * 1024, ';') + "\n";
+    WriteIni(h, ini);
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    MainWindow& w = h.window();
+    QVERIFY(!w.开启连播->checked());
+    QVERIFY(!w.随即播放->checked());
+    QCOMPARE(h.dialogs.messages.size(), size_t(1));
+    QVERIFY2(Q(h.dialogs.messages[0].text).contains(IniPath(h)),
+             h.dialogs.messages[0].text.c_str());
+
+    w.开启连播->choose();
+    QVERIFY(w.开启连播->checked());
+    QCOMPARE(h.dialogs.messages.size(), size_t(1));
+    QFile file(IniPath(h));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), ini);
 }
 
 void TestAutoAdvance::restoresOnlyTheOnText_data() {

@@ -21,8 +21,7 @@ namespace {
 constexpr int kY = 6;
 
 // The sink reports what the knob asks as round(v × 65536 / 65535), anything above 65535 at 100 %.
-const Volumes kStartup{33051, 33070};    // 33050 / 33069
-const Volumes kFirstDrag{46271, 46297};  // 46270 / 46296: knob -13 with the drag's offset
+const Volumes kStartup{33051, 33070};  // 33050 / 33069
 const Volumes kFullScale{65536, 65536};
 
 bool Prime(const QString& sink, unsigned volume, bool muted) {
@@ -56,6 +55,14 @@ struct Session {
     AppHarness h{nullptr, &mixer};
 };
 
+// One notch of the wheel away from the user, over the knob.
+void TurnWheel(QWidget& knob) {
+    const QPointF at(30, kY);
+    QWheelEvent wheel(at, knob.mapToGlobal(at), {}, QPoint(0, QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&knob, &wheel);
+}
+
 }  // namespace
 
 class TestVolumeKnob : public QObject {
@@ -85,7 +92,7 @@ class TestVolumeKnob : public QObject {
 
     void init() {
         if (serverMissing()) {
-            if (QByteArray(QTest::currentTestFunction()) == "volumesAboveFullScaleArePassedOn")
+            if (QByteArray(QTest::currentTestFunction()) == "everyStepMovesTheVolumeItsWay")
                 return;  // runs on the recording mixer alone
             QSKIP(
                 "PULSE_SERVER is not set: run through scripts/test.sh, or eval the output of "
@@ -133,27 +140,28 @@ class TestVolumeKnob : public QObject {
         QTest::addColumn<QList<int>>("knobAfterEach");
         QTest::addColumn<Volumes>("volume");
 
-        QTest::newRow("pointer straight down: knob stays, drag volume set")
-            << 30 << Points{{30, 12}} << QList<int>{-13} << kFirstDrag;
+        // The knob's place sets the same volume whether it was set at start or by a drag.
+        QTest::newRow("pointer straight down: knob stays, volume unchanged")
+            << 30 << Points{{30, 12}} << QList<int>{-13} << kStartup;
         QTest::newRow("pointer straight up, above the knob")
-            << 30 << Points{{30, -20}} << QList<int>{-13} << kFirstDrag;
+            << 30 << Points{{30, -20}} << QList<int>{-13} << kStartup;
         QTest::newRow("left of the press, one pixel each")
             << 30 << Points{{29, kY}, {29, kY}, {29, kY}} << QList<int>{-14, -15, -16}
-            << Volumes{42305, 42329};  // 42304 / 42328
+            << Volumes{30217, 30235};
         QTest::newRow("right of the press, one pixel each")
             << 30 << Points{{31, kY}, {45, kY}, {69, kY}} << QList<int>{-12, -11, -10}
-            << Volumes{50237, 50266};  // 50236 / 50265 (50264.5 rounded up)
+            << Volumes{36949, 36966};  // 36948 / 36965
         QTest::newRow("fast drag far left lags one pixel per move")
             << 30 << Points{{-300, kY}, {-300, kY}} << QList<int>{-14, -15}
-            << Volumes{43627, 43652};  // 43626 / 43651
+            << Volumes{31161, 31179};
         QTest::newRow("back and forth across the press")
             << 30 << Points{{20, kY}, {40, kY}, {40, kY}} << QList<int>{-14, -13, -12}
-            << Volumes{47593, 47620};  // 47592 / 47619
+            << Volumes{34350, 34369};  // 34349 / 34368
         QTest::newRow("pointer within x <= 12 cannot move it right")
             << 3 << Points{{8, kY}, {12, kY}, {13, kY}} << QList<int>{-13, -13, -12}
-            << Volumes{47593, 47620};
+            << Volumes{34350, 34369};
         QTest::newRow("pointer within x <= 12 still moves it left")
-            << 10 << Points{{4, kY}} << QList<int>{-14} << Volumes{44949, 44975};
+            << 10 << Points{{4, kY}} << QList<int>{-14} << Volumes{32106, 32124};
         QTest::newRow("at or past the knob's right edge: neither knob nor volume")
             << 30 << Points{{70, kY}, {200, kY}} << QList<int>{-13, -13} << kStartup;
 
@@ -163,10 +171,9 @@ class TestVolumeKnob : public QObject {
         for (int i = 1; i <= 30; ++i) toMax << std::min(-13 + i, 12);
         for (int i = 1; i <= 14; ++i) toOne << -13 + i;
         QTest::newRow("stops at -48, silent") << 30 << left << toMin << Volumes{0, 0};
-        QTest::newRow("stops at 12: 79320 / 79365, full scale")
-            << 30 << right << toMax << kFullScale;
-        QTest::newRow("at 1 the last place below full scale")
-            << 30 << right.mid(0, 14) << toOne << Volumes{64779, 64816};  // 64778 / 64815
+        QTest::newRow("stops at 12, full scale") << 30 << right << toMax << kFullScale;
+        QTest::newRow("at 1, on the way up")
+            << 30 << right.mid(0, 14) << toOne << Volumes{51243, 51251};  // 51242 / 51250
     }
     void dragMovesOnePixelPerMove() {
         QFETCH(int, pressX);
@@ -238,7 +245,7 @@ class TestVolumeKnob : public QObject {
                                                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
         s.drag(at);
         QCOMPARE(s.knob().left(), -15);
-        QCOMPARE(SinkVolumes(sink_), Volumes({43627, 43652}));  // 43626 / 43651, not -14's
+        QCOMPARE(SinkVolumes(sink_), Volumes({31161, 31179}));  // -15's, not -14's
         s.release(20);
     }
 
@@ -272,21 +279,44 @@ class TestVolumeKnob : public QObject {
         QVERIFY(s.h.dialogs.messages.empty());
     }
 
-    // The program computes the drag's volumes unclamped; only the mixer limits them.
-    void volumesAboveFullScaleArePassedOn() {
+    // Every step of the knob moves the volume its way, on the same straight lines for a drag,
+    // the keys and the wheel: from the start-up volume down to silence at -48 and up to full
+    // scale at 12, with no jump on the first step and nothing past full scale.
+    void everyStepMovesTheVolumeItsWay() {
         AppHarness h;
         h.window().show();
+        h.window().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.window()));
         h.app->OnMainWindowCreated();
-        PictureButton& knob = *h.window().音量拖动;
+        const auto volume = [&h] {
+            const std::string& call = h.mixer.calls[h.mixer.calls.size() - 2];
+            const QStringList parts = QString::fromStdString(call).split(' ');
+            return std::pair{parts.value(1).toLongLong(), parts.value(2).toLongLong()};
+        };
+        QCOMPARE(volume(), (std::pair{33050LL, 33069LL}));
+        KnobButton& knob = *h.window().音量拖动;
         QTest::mousePress(&knob, Qt::LeftButton, {}, QPoint(30, kY));
-        h.mixer.calls.clear();
-        for (int i = 0; i < 26; ++i) QTest::mouseMove(&knob, QPoint(60, kY));
-        QTest::mouseRelease(&knob, Qt::LeftButton, {}, QPoint(60, kY));
-        QCOMPARE(knob.left(), 12);
-        QCOMPARE(h.mixer.calls.size(), size_t(26 * 3));
-        const std::vector<std::string> last(h.mixer.calls.end() - 6, h.mixer.calls.end());
-        QCOMPARE(last, (std::vector<std::string>{"open 4", "volume 79320 79365", "finish 2",
-                                                 "open 4", "volume 79320 79365", "finish 2"}));
+        QTest::mouseMove(&knob, QPoint(30, kY + 4));
+        QCOMPARE(volume(), (std::pair{33050LL, 33069LL}));
+        QTest::mouseRelease(&knob, Qt::LeftButton, {}, QPoint(30, kY + 4));
+        for (const int step : {-1, 1}) {
+            auto before = volume();
+            const int end = step < 0 ? -48 : 12;
+            for (int moves = 0; knob.left() != end && moves < 61; ++moves) {
+                if (step < 0)
+                    QTest::keyClick(&h.window(), Qt::Key_Down, Qt::ControlModifier);
+                else
+                    TurnWheel(knob);
+                const auto now = volume();
+                QVERIFY2(step < 0 ? now.first < before.first && now.second < before.second
+                                  : now.first > before.first && now.second > before.second,
+                         qPrintable(QString::number(knob.left())));
+                before = now;
+            }
+            QCOMPARE(knob.left(), end);
+            QCOMPARE(before, (step < 0 ? std::pair{0LL, 0LL} : std::pair{65535LL, 65535LL}));
+            QCOMPARE(knob.value(), step < 0 ? 0.0 : 100.0);
+        }
     }
 };
 

@@ -38,11 +38,10 @@ class TestAccessibility : public QObject {
                 << QString::fromUtf8(control) << int(role) << QString::fromUtf8(name) << tooltip;
         };
         row("打开图形按钮", QAccessible::Button, "打开", true);
-        row("音量拖动", QAccessible::Button, "音量", true);
+        row("音量拖动", QAccessible::Slider, "音量", true);
         row("图形按钮6", QAccessible::CheckBox, "静音", true);
         row("暂停图形按钮", QAccessible::CheckBox, "播放/暂停", true);
         row("停止图形按钮", QAccessible::Button, "停止", true);
-        row("停止按钮", QAccessible::Button, "停止", true);
         row("图形按钮1", QAccessible::Button, "热门关键字", true);
         row("小化图形按钮", QAccessible::Button, "最小化", true);
         row("大化图形按钮", QAccessible::Button, "最大化", true);
@@ -88,6 +87,47 @@ class TestAccessibility : public QObject {
         QVERIFY(!h->dialogs.messages.empty());
         QCOMPARE(QString::fromStdString(h->dialogs.messages.back().text),
                  QString("搜索内容不能为空."));
+    }
+
+    // The knob is a slider over the volume it sets, in percent: readable, and settable through the
+    // knob's own mapping.
+    void knobIsAVolumeSlider() {
+        QAccessibleInterface* knob = QAccessible::queryAccessibleInterface(w().音量拖动);
+        QAccessibleValueInterface* value = knob->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->minimumValue().toDouble(), 0.0);
+        QCOMPARE(value->maximumValue().toDouble(), 100.0);
+        QCOMPARE(value->currentValue().toDouble(), 100 * 33050 / 65535.0);
+        h->mixer.calls.clear();
+        value->setCurrentValue(25.0);
+        QCOMPARE(w().音量拖动->left(), -31);
+        QCOMPARE(h->mixer.calls,
+                 (std::vector<std::string>{"open 4", "volume 16053 16062", "finish 2"}));
+        QCOMPARE(value->currentValue().toDouble(), 100 * 16053 / 65535.0);
+    }
+
+    // The window is a frame under its title; the stop button hidden under the stop picture
+    // button is not a second "停止"; the list's column headers name its columns.
+    void windowAndListRead() {
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QString("音乐播放器"));
+        QStringList stops;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            QVERIFY(child);
+            QCOMPARE(window->indexOfChild(child), i);
+            QVERIFY(child->object() != w().停止按钮);
+            if (child->text(QAccessible::Name) == "停止") stops << child->object()->objectName();
+        }
+        QCOMPARE(stops, QStringList{"停止图形按钮"});
+
+        const QAbstractItemModel* model = w().播放列表框->model();
+        QStringList headers;
+        for (int c = 0; c < model->columnCount(); ++c)
+            headers << model->headerData(c, Qt::Horizontal).toString();
+        // Rows hold the number, the singer and the title.
+        QCOMPARE(headers, (QStringList{"序号", "歌手", "歌名"}));
     }
 
     // Tab moves the reader's focus through the controls in reading order.

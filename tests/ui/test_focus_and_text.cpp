@@ -95,6 +95,43 @@ class TestFocusAndText : public QObject {
         QCOMPARE(properties.透明标签3->text(), QString(kMarkup) + ".");
     }
 
+    // Invisible characters that reorder text are not drawn, in the list and in the labels, so
+    // a title never shows in another order than it holds; the held bytes, which requests send,
+    // stay as they came.
+    void reorderingCharactersNotDrawn_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("right-to-left override") << "ab\u202Ecd.exe\u202C"
+                                                << "abcd.exe";
+        QTest::newRow("embeddings") << "\u202Ax\u202By\u202C"
+                                    << "xy";
+        QTest::newRow("left-to-right override") << "\u202Dz"
+                                                << "z";
+        QTest::newRow("isolates") << "\u2066a\u2067b\u2068c\u2069"
+                                  << "abc";
+        QTest::newRow("marks") << "\u200Eq\u200F"
+                               << "q";
+        QTest::newRow("right-to-left letters stay") << "שלום Yue"
+                                                    << "שלום Yue";
+    }
+    void reorderingCharactersNotDrawn() {
+        QFETCH(QString, held);
+        QFETCH(QString, shown);
+        const std::string bytes = held.toStdString();
+        ResultList& list = *w().播放列表框;
+        const int row = list.insertRow();
+        list.setCellText(row, 2, bytes);
+        QCOMPARE(list.model()->index(row, 2).data().toString(), shown);
+        QCOMPARE(list.cellText(row, 2), bytes);
+
+        w().缓冲标签->setCaption(bytes);
+        QCOMPARE(w().缓冲标签->text(), shown);
+        h->state().nowPlayingTitle = bytes;
+        PropertiesWindow properties(h->state());
+        QCOMPARE(properties.透明标签3->text(), shown + ".");
+        QCOMPARE(h->state().nowPlayingTitle, bytes);
+    }
+
     // The longest progress lines fit the download status label at its font.
     void progressLineFits_data() {
         QTest::addColumn<QString>("line");

@@ -294,7 +294,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(list.model()->columnCount(), 3);
         QVERIFY(list.header()->isHidden());
         const int widths[] = {40, 150, 355};
-        const char* titles[] = {"序号", "歌名", "歌手"};
+        // The hidden header names what the columns hold, for screen readers: singer, then title.
+        const char* titles[] = {"序号", "歌手", "歌名"};
         for (int c = 0; c < 3; ++c) {
             QCOMPARE(list.columnWidth(c), widths[c]);
             QCOMPARE(list.model()->headerData(c, Qt::Horizontal).toString(),

@@ -1,0 +1,111 @@
+"""Reads the running Tamboro over the AT-SPI bus, as a screen reader does, and checks what a
+listener meets: the window, the names, roles and actions of its controls, the list's column
+headers and the volume knob's value, which is also set. Started by atspi_tree.sh."""
+
+import sys
+import time
+
+import pyatspi
+
+TIMEOUT_S = 30
+
+
+def wait_for(find, what):
+    """What find() returns once it is something, polled until the time-out."""
+    deadline = time.monotonic() + TIMEOUT_S
+    while time.monotonic() < deadline:
+        found = find()
+        if found:
+            return found
+        time.sleep(0.1)
+    sys.exit(f"not found over AT-SPI within {TIMEOUT_S} s: {what}")
+
+
+def main_frame():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "tamboro":
+            continue
+        for window in app:
+            if window is not None and window.name == "音乐播放器":
+                return window
+    return None
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i).lower() for i in range(action.nActions)]
+
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+frame = wait_for(main_frame, "the frame 音乐播放器 of the application tamboro")
+check(frame.getRole() == pyatspi.ROLE_FRAME, f"the main window is a {frame.getRoleName()}")
+
+# The tree fills in as the window is shown: wait for its last control.
+wait_for(lambda: any(n.name == "歌曲列表" for n in descendants(frame)), "the list 歌曲列表")
+controls = {}
+for node in descendants(frame):
+    if node.name:
+        controls.setdefault(node.name, []).append(node)
+
+expected = {
+    "搜索内容": [pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT],
+    "搜索": [pyatspi.ROLE_PUSH_BUTTON],
+    "刷新": [pyatspi.ROLE_PUSH_BUTTON],
+    "开始下载": [pyatspi.ROLE_PUSH_BUTTON],
+    "歌曲列表": [pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE],
+    "播放/暂停": [pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON],
+    "停止": [pyatspi.ROLE_PUSH_BUTTON],
+    "打开": [pyatspi.ROLE_PUSH_BUTTON],
+    "静音": [pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON],
+    "音量": [pyatspi.ROLE_SLIDER],
+}
+for name, roles in expected.items():
+    found = controls.get(name, [])
+    check(len(found) == 1, f"{len(found)} controls named {name}, not 1")
+    if found:
+        role = found[0].getRole()
+        check(role in roles, f"{name} is a {found[0].getRoleName()}")
+
+for name in ("搜索", "刷新", "开始下载", "停止", "打开"):
+    for node in controls.get(name, [])[:1]:
+        check("press" in actions(node), f"{name} offers {actions(node)}, no press")
+
+for node in controls.get("歌曲列表", [])[:1]:
+    table = node.queryTable()
+    headers = [table.getColumnDescription(c) for c in range(table.nColumns)]
+    check(headers == ["序号", "歌手", "歌名"], f"the list's column headers are {headers}")
+
+for node in controls.get("音量", [])[:1]:
+    value = node.queryValue()
+    check(
+        (value.minimumValue, value.maximumValue) == (0, 100),
+        f"the knob runs from {value.minimumValue} to {value.maximumValue}",
+    )
+    # The start-up volume, 33050 of 65535.
+    check(abs(value.currentValue - 50.43) < 0.01, f"the knob reads {value.currentValue}")
+    value.currentValue = 25
+    # The knob's place nearest a quarter: 16053 of 65535.
+    now = wait_for(lambda: value.currentValue if value.currentValue < 50 else None, "a new value")
+    check(abs(now - 24.50) < 0.01, f"the knob set to 25 reads {now}")
+
+for failure in failures:
+    print("FAIL:", failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
