@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QProcess>

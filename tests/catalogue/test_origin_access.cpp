@@ -51,19 +51,21 @@ class TestOriginAccess : public QObject {
             TransferTask task;
             task.sourceUrl = url;
             task.targetPath = dir_.filePath("saved.wav").toStdString();
-            task.eventCallback = [&ended](int kind, int, int64_t, int, int) {
-                if (kind == TransferEnded) ended = true;
+            task.eventCallback = [&outcome](int kind, int a, int64_t, int, int) {
+                if (kind == TransferEnded) outcome = a;
                 return 0;
             };
             engine.StartTask(task);
-            QVERIFY(QTest::qWaitFor([&ended] { return ended.load(); }, kTimeout));
-        } else {
-            MpvPlayer player("null");
-            player.setOriginAccess(&access_);
-            player.setURL(url);
-            QTRY_VERIFY_WITH_TIMEOUT(player.playState() == Playing || player.playState() == Ready,
-                                     kTimeout);
+            (void)QTest::qWaitFor([&outcome] { return outcome >= 0; }, kTimeout);
+            return outcome == TransferFinished;
         }
+        MpvPlayer player("null");
+        player.setOriginAccess(&access);
+        player.setURL(url);
+        (void)QTest::qWaitFor(
+            [&player] { return player.playState() == Playing || player.playState() == Ready; },
+            kTimeout);
+        return player.playState() == Playing;
     }
 
   private slots:
