@@ -133,7 +133,10 @@ class TestBundledCatalogue : public QObject {
             if (s.lyrics) WriteFile(fs::path(file).replace_extension(".lrc").string(), s.lyrics);
         }
         client_ = std::make_unique<Client>(folder());
-        QTRY_VERIFY_WITH_TIMEOUT(client_->list().rowCount() > 0, kTimeout);
+        // The status line tells what stopped it.
+        QTRY_VERIFY2_WITH_TIMEOUT(client_->list().rowCount() > 0,
+                                  client_->app.window.下载提示透明标签->caption().c_str(),
+                                  kTimeout);
         QVERIFY(DrainRequests(client_->app));
     }
 
