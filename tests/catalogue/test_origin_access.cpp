@@ -140,11 +140,12 @@ class TestOriginAccess : public QObject {
         QFETCH(bool, answered);
         QTemporaryDir keys;
         const QString cert = keys.filePath("cert.pem"), key = keys.filePath("key.pem");
-        QCOMPARE(
-            QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-                                          "-out", cert, "-subj", "/CN=tamboro-test", "-days", "2"}),
-            0);
+        QProcess make;
+        make.setStandardErrorFile(QProcess::nullDevice());
+        make.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                               "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
+                               cert, "-subj", "/CN=tamboro-test", "-days", "2"});
+        QVERIFY(make.waitForFinished(kTimeout) && make.exitCode() == 0);
         QProcess der;
         der.start("openssl", {"x509", "-in", cert, "-outform", "DER"});
         QVERIFY(der.waitForFinished(kTimeout));
@@ -159,6 +160,7 @@ class TestOriginAccess : public QObject {
         if (pin.startsWith('@')) pin = fingerprint;
 
         QProcess server;
+        server.setStandardErrorFile(QProcess::nullDevice());
         server.start("openssl",
                      {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-www"});
         QString port;
