@@ -30,6 +30,10 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
     const QCommandLineOption catalogue(
         "catalogue", "The catalogue service to use (also TAMBORO_CATALOGUE).", "HOST:PORT");
     parser.addOption(catalogue);
+    const QCommandLineOption library(
+        "library", "The music folder of the catalogue Tamboro starts when given none (remembered).",
+        "DIR");
+    parser.addOption(library);
     parser.addPositionalArgument("files", "Local files or http/https addresses to play.",
                                  "[FILE|URL...]");
     parser.process(arguments);
@@ -42,7 +46,9 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
             return line;
         }
         MoveCatalogue(line.endpoints, host.toStdString());
+        line.catalogueChosen = true;
     }
+    line.library = parser.value(library);
     for (const QString& argument : parser.positionalArguments()) {
         const QUrl url = QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile);
         const QString scheme = url.scheme().toLower();

@@ -8,6 +8,10 @@
 // What the command line asks for.
 struct CommandLine {
     CatalogueEndpoints endpoints;
+    // Set when --catalogue or TAMBORO_CATALOGUE names the catalogue.
+    bool catalogueChosen = false;
+    // --library: the music folder of the bundled catalogue; empty when not given.
+    QString library;
     // file:// and http(s):// addresses to play, the first of them at once.
     QStringList addresses;
     // Set when the arguments are wrong; the program says so and ends.

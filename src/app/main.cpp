@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "app/app_icon.h"
+#include "app/bundled_catalogue.h"
 #include "app/command_line.h"
 #include "app/exit_paths.h"
 #include "app/mpris_service.h"
@@ -20,8 +21,10 @@
 #include "playback/lazy_player.h"
 #include "playback/settings_store.h"
 #include "sound/pulse_mixer.h"
+#include "state/origin_access_book.h"
 #include "state/random_source.h"
 #include "ui/qt_dialogs.h"
+#include "views/private_copy_opener.h"
 #include "views/url_opener.h"
 
 int main(int argc, char** argv) {
@@ -47,24 +50,34 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (instance.HandOver(line.addresses)) return 0;
 
+    // The secret of the bundled catalogue, once it runs, for all three HTTP clients.
+    OriginAccessBook access;
     LazyPlayer player(LazyPlayer::ProgramModulePath(), "");
-    CurlHttpClient http;
+    player.SetOriginAccess(&access);
+    CurlHttpClient http({}, &access);
     PulseMixer mixer;
     QtDialogs dialogs;
-    DesktopUrlOpener urlOpener;
+    DesktopUrlOpener desktopOpener;
+    PrivateCopyOpener urlOpener(desktopOpener, http, access);
     ClockSeededRandom random;
     IniSettingsStore settings;
-    TamboroApp tamboro(
-        Platform{player, http, mixer, dialogs, urlOpener, random, settings,
-                 [] { return std::make_unique<CurlTransferEngine>(); }, line.endpoints,
-                 [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-                 // exit() leaves every running loop, a modal box's included; quit() would first ask
-                 // the windows to close, and the main window refuses the desktop's close.
-                 [] { QApplication::exit(0); }});
+    TamboroApp tamboro(Platform{
+        player, http, mixer, dialogs, urlOpener, random, settings,
+        [&access] { return std::make_unique<CurlTransferEngine>(CurlTransferLimits{}, &access); },
+        line.endpoints, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+        // exit() leaves every running loop, a modal box's included; quit() would first ask
+        // the windows to close, and the main window refuses the desktop's close.
+        [] { QApplication::exit(0); }});
     dialogs.setParent(&tamboro.window);
 
+    BundledCatalogue bundled(tamboro, access, BundledService::ProgramPath());
+    if (!line.catalogueChosen) bundled.Begin(line.library);
+
     const ExitPaths exitPaths([&tamboro] { tamboro.chrome.ExitProgram(); },
-                              [&tamboro] { tamboro.RunCleanup(); });
+                              [&tamboro, &bundled] {
+                                  tamboro.RunCleanup();
+                                  bundled.Stop();
+                              });
     MprisService mpris(tamboro);
     QObject::connect(&instance, &SingleInstance::handedOver, &tamboro.window,
                      [&tamboro](const QStringList& addresses) {

@@ -59,7 +59,14 @@ void TamboroApp::OnMainWindowCreated() {
     // A signal may have ended the program while a message box was open.
     if (cleanedUp_) return;
     chrome.InstallTrayIcon();
-    startupLists.LoadAtStart();
+    windowCreated_ = true;
+    if (!startupListsHeld_) startupLists.LoadAtStart();
+}
+
+void TamboroApp::ReleaseStartupLists() {
+    if (!startupListsHeld_) return;
+    startupListsHeld_ = false;
+    if (windowCreated_ && !cleanedUp_) startupLists.LoadAtStart();
 }
 
 void TamboroApp::RunCleanup() {

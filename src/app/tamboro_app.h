@@ -63,6 +63,11 @@ class TamboroApp {
     void RunCleanup();
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
+    // The start-up sequence leaves the start-up lists and hot keywords out until they are
+    // released: the catalogue is not there yet. Releasing loads them once the sequence has run
+    // (at once when it already has).
+    void HoldStartupLists() { startupListsHeld_ = true; }
+    void ReleaseStartupLists();
     bool cleanedUp() const { return cleanedUp_; }
 
     Platform platform;
@@ -85,6 +90,8 @@ class TamboroApp {
     void BindEvents();
     bool cleanedUp_ = false;
     bool started_ = false;
+    bool startupListsHeld_ = false;
+    bool windowCreated_ = false;
     // The context of every binding of the event map: deleting it cuts them all, queued calls
     // included.
     std::unique_ptr<QObject> bindings_ = std::make_unique<QObject>();

@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/tls_pin.h"
+#include "state/origin_access_book.h"
+
 namespace {
 
 struct Body {
@@ -27,6 +30,7 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
 }
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 // One request on its way: the handle and the body it fills.
 struct Transfer {
@@ -34,9 +38,11 @@ struct Transfer {
     EasyHandle easy;
     Body body;
     std::string address;
+    HeaderList headers{nullptr, curl_slist_free_all};
+    OriginAccess access = {};
 };
 
-void Configure(Transfer& t, const HttpLimits& limits) {
+void Configure(Transfer& t, const HttpLimits& limits, const OriginAccessBook* access) {
     CURL* h = t.easy.get();
     curl_easy_setopt(h, CURLOPT_URL, t.address.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -52,6 +58,12 @@ void Configure(Transfer& t, const HttpLimits& limits) {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t.body);
     curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
+    if (access) t.access = access->For(t.address);
+    if (const std::string header = AuthorizationHeader(t.access); !header.empty()) {
+        t.headers.reset(curl_slist_append(nullptr, header.c_str()));
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers.get());
+    }
+    if (!t.access.pinnedSha256.empty()) PinCertificate(h, t.access.pinnedSha256);
 }
 
 }  // namespace
@@ -60,7 +72,8 @@ void Configure(Transfer& t, const HttpLimits& limits) {
 // under `mutex_` and the worker woken; only the worker touches libcurl's handles.
 class CurlHttpClient::Worker {
   public:
-    explicit Worker(HttpLimits limits) : limits_(limits), multi_(curl_multi_init()) {
+    Worker(HttpLimits limits, const OriginAccessBook* access)
+        : limits_(limits), access_(access), multi_(curl_multi_init()) {
         thread_ = std::thread([this] { Run(); });
     }
     ~Worker() {
@@ -133,7 +146,7 @@ class CurlHttpClient::Worker {
             Deliver(ticket, {});
             return;
         }
-        Configure(*transfer, limits_);
+        Configure(*transfer, limits_, access_);
         curl_multi_add_handle(multi_, transfer->easy.get());
         running_.emplace(ticket, std::move(transfer));
     }
@@ -168,6 +181,7 @@ class CurlHttpClient::Worker {
     }
 
     const HttpLimits limits_;
+    const OriginAccessBook* const access_;
     CURLM* const multi_;
     std::thread thread_;
     std::mutex delivering_;
@@ -181,7 +195,8 @@ class CurlHttpClient::Worker {
     std::map<Ticket, std::unique_ptr<Transfer>> running_;
 };
 
-CurlHttpClient::CurlHttpClient(HttpLimits limits) : worker_(std::make_unique<Worker>(limits)) {}
+CurlHttpClient::CurlHttpClient(HttpLimits limits, const OriginAccessBook* access)
+    : worker_(std::make_unique<Worker>(limits, access)) {}
 
 CurlHttpClient::~CurlHttpClient() = default;
 

@@ -9,6 +9,8 @@
 
 #include "catalogue/wire_address.h"
 
+class OriginAccessBook;
+
 // HTTP GETs that run away from the caller's thread. Each answer is the whole body as bytes,
 // unchanged, or the empty text on any failure; status codes are not examined.
 class HttpClient {
@@ -32,10 +34,11 @@ struct HttpLimits {
 };
 
 // The requests run on one worker thread with libcurl's multi interface, all at once; destroying
-// the client aborts those still running and joins the worker.
+// the client aborts those still running and joins the worker. A request to an origin granted a
+// bearer token in `access` carries it (libcurl drops it on a redirect to another origin).
 class CurlHttpClient : public HttpClient {
   public:
-    explicit CurlHttpClient(HttpLimits limits = {});
+    explicit CurlHttpClient(HttpLimits limits = {}, const OriginAccessBook* access = nullptr);
     ~CurlHttpClient() override;
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;

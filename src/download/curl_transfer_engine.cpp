@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/tls_pin.h"
 #include "catalogue/wire_address.h"
+#include "state/origin_access_book.h"
 
 namespace {
 
@@ -162,7 +164,11 @@ struct UrlDeleter {
 class CurlTransferEngine::Transfer {
   public:
     Transfer(CurlTransferEngine& engine, uint64_t id, const TransferTask& task)
-        : engine_(engine), id_(id), task_(task), address_(WireAddress(task.sourceUrl)) {}
+        : engine_(engine),
+          id_(id),
+          task_(task),
+          address_(WireAddress(task.sourceUrl)),
+          access_(engine.access_ ? engine.access_->For(address_) : OriginAccess{}) {}
     ~Transfer() {
         if (easy_ && added_)
             curl_multi_remove_handle(static_cast<CURLM*>(engine_.multi_), easy_.get());
@@ -278,12 +284,17 @@ class CurlTransferEngine::Transfer {
             // both a short and a long body are caught.
             set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
             headers_.reset(curl_slist_append(nullptr, "Connection: close"));
+            if (const std::string header =
+                    engine_.access_ ? AuthorizationHeader(engine_.access_->For(address_)) : "";
+                !header.empty())
+                curl_slist_append(headers_.get(), header.c_str());
             set(CURLOPT_HTTPHEADER, headers_.get());
             set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         } else if (!urlHasLogin) {
             set(CURLOPT_USERNAME, task_.loginName.c_str());
             set(CURLOPT_PASSWORD, task_.loginPassword.c_str());
         }
+        if (!access_.pinnedSha256.empty()) ok = ok && PinCertificate(e, access_.pinnedSha256);
         return ok;
     }
 
@@ -359,6 +370,8 @@ class CurlTransferEngine::Transfer {
     const TransferTask& task_;
     // The source as it goes on the wire, encoded as the catalogue requests are.
     const std::string address_;
+    // What its origin was granted.
+    const OriginAccess access_;
     PartFile file_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;
@@ -379,7 +392,8 @@ class CurlTransferEngine::Transfer {
     bool writeFailed_ = false;
 };
 
-CurlTransferEngine::CurlTransferEngine(CurlTransferLimits limits) : limits_(limits) {
+CurlTransferEngine::CurlTransferEngine(CurlTransferLimits limits, const OriginAccessBook* access)
+    : limits_(limits), access_(access) {
     InitCurlOnce();
     multi_ = curl_multi_init();
 }

@@ -12,6 +12,8 @@
 
 #include "state/transfer_engine.h"
 
+class OriginAccessBook;
+
 // How long the engine waits on a source before it gives up.
 struct CurlTransferLimits {
     // Time allowed to open the connection.
@@ -40,9 +42,13 @@ struct CurlTransferLimits {
 // runs the new task. A stop that arrives before the finished file is renamed wins. StopTask's
 // mode is ignored and stopResult is set empty. StartTask after DestroyEngine is ignored.
 // DestroyEngine and the destructor must not be called from eventCallback.
+//
+// A source whose origin is granted a bearer token in `access` is asked with it; libcurl drops it
+// on a redirect to another origin.
 class CurlTransferEngine : public TransferEngine {
   public:
-    explicit CurlTransferEngine(CurlTransferLimits limits = {});
+    explicit CurlTransferEngine(CurlTransferLimits limits = {},
+                                const OriginAccessBook* access = nullptr);
     ~CurlTransferEngine() override;
     CurlTransferEngine(const CurlTransferEngine&) = delete;
     CurlTransferEngine& operator=(const CurlTransferEngine&) = delete;
@@ -68,6 +74,7 @@ class CurlTransferEngine : public TransferEngine {
     void ResetCounters();
 
     const CurlTransferLimits limits_;
+    const OriginAccessBook* const access_;
     void* multi_ = nullptr;  // CURLM*, kept for curl_multi_wakeup from other threads
 
     std::mutex mutex_;

@@ -39,7 +39,7 @@ void LazyPlayer::loadEngine() {
         return;
     }
     engine_.reset(create(
-        audioOutput_.c_str(), [this](int state) { emit PlayStateChange(state); },
+        audioOutput_.c_str(), access_, [this](int state) { emit PlayStateChange(state); },
         [this](double position) { emit Seeked(position); }));
     if (balance_) engine_->setBalance(*balance_);
 }

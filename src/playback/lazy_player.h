@@ -6,6 +6,8 @@
 
 #include "state/media_player.h"
 
+class OriginAccessBook;
+
 // The media player whose engine (the player module, with libmpv and FFmpeg) is loaded at the first
 // address assigned, so that the window, the lists and an idle program never map it. Until then it
 // is a fresh player: no address, Undefined, every figure empty or zero; a balance set meanwhile is
@@ -23,6 +25,8 @@ class LazyPlayer : public MediaPlayer {
     static std::string ProgramModulePath();
 
     bool engineLoaded() const { return engine_ != nullptr; }
+    // Handed to the engine when it is loaded; it reads the access at every load.
+    void SetOriginAccess(const OriginAccessBook* access) { access_ = access; }
 
     std::string URL() const override;
     void setURL(const std::string& url) override;
@@ -51,6 +55,7 @@ class LazyPlayer : public MediaPlayer {
 
     std::string modulePath_;
     std::string audioOutput_;
+    const OriginAccessBook* access_ = nullptr;
     std::unique_ptr<MediaPlayer> engine_;
     bool loadTried_ = false;
     std::optional<int> balance_;

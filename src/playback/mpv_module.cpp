@@ -8,9 +8,11 @@
 #include "playback/player_module.h"
 
 extern "C" Q_DECL_EXPORT MediaPlayer* TamboroCreatePlayer(const char* audioOutput,
+                                                          const OriginAccessBook* access,
                                                           std::function<void(int)> onStateChange,
                                                           std::function<void(double)> onSeeked) {
     auto* player = new MpvPlayer(audioOutput);
+    player->setOriginAccess(access);
     QObject::connect(player, &MediaPlayer::PlayStateChange, player, std::move(onStateChange));
     QObject::connect(player, &MediaPlayer::Seeked, player, std::move(onSeeked));
     return player;

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "state/origin_access_book.h"
+
 namespace {
 
 // Tags of the observed properties.
@@ -108,6 +110,8 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         {"load-unsafe-playlists", "no"},
         {"access-references", "no"},
         {"stream-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls]"},
+        // libmpv takes any certificate unless told otherwise; the system's authorities vouch.
+        {"tls-verify", "yes"},
         // A network stream fills its cache before it starts, reported as buffering.
         {"cache", "auto"},
         {"cache-pause", "yes"},
@@ -315,7 +319,14 @@ void MpvPlayer::load() {
     }
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
-    const char* command[] = {"loadfile", target_.c_str(), "replace", nullptr};
+    // The secret goes as an option of this load only, so that no other address ever gets it;
+    // %length% quotes the header, whose spaces and colon the option list would otherwise read.
+    const std::string header =
+        source_ == Source::Network && access_ ? AuthorizationHeader(access_->For(target_)) : "";
+    const std::string options =
+        "http-header-fields=%" + std::to_string(header.size()) + "%" + header;
+    const char* command[] = {"loadfile", target_.c_str(), "replace",
+                             header.empty() ? nullptr : options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
         setState(Ready);
         return;

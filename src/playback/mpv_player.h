@@ -10,6 +10,7 @@
 #include "state/media_player.h"
 
 struct mpv_handle;
+class OriginAccessBook;
 
 // "MM:SS" (minutes zero-padded), or "H:MM:SS" from one hour on; fractions of a second are dropped
 // and anything negative or not finite counts as zero.
@@ -26,6 +27,10 @@ class MpvPlayer : public MediaPlayer {
     // default choice.
     explicit MpvPlayer(const std::string& audioOutput, QObject* parent = nullptr);
     ~MpvPlayer() override;
+
+    // Each load of an address whose origin `access` grants a bearer token sends it, as a header
+    // of that load alone. Certificates are always verified.
+    void setOriginAccess(const OriginAccessBook* access) { access_ = access; }
 
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
@@ -65,6 +70,7 @@ class MpvPlayer : public MediaPlayer {
     void applyBalance();
 
     mpv_handle* mpv_ = nullptr;
+    const OriginAccessBook* access_ = nullptr;
     std::atomic<bool> wakePending_{false};
 
     std::string url_;     // as assigned

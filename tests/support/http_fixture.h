@@ -19,14 +19,15 @@
 // A real HTTP server on 127.0.0.1 with a free port, run on its own thread for the life of the
 // fixture. Answers come from setResponse (by exact raw target) and route (by path), which may be
 // changed at any time; handlers registered on `server` itself before start() come first. Every
-// request's raw target (the bytes after the method, as they came on the wire) and every Range
-// header are recorded.
+// request's raw target (the bytes after the method, as they came on the wire), its Authorization
+// header (empty when it had none) and every Range header are recorded.
 class HttpFixture {
   public:
     HttpFixture() {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             targets_.push_back(req.target);
+            authorizations_.push_back(req.get_header_value("Authorization"));
             if (req.has_header("Range")) ranges_.push_back(req.get_header_value("Range"));
             return httplib::Server::HandlerResponse::Unhandled;
         });
@@ -87,6 +88,11 @@ class HttpFixture {
         std::lock_guard lock(mutex_);
         return targets_;
     }
+    // One a request, in the order of targets().
+    std::vector<std::string> authorizations() const {
+        std::lock_guard lock(mutex_);
+        return authorizations_;
+    }
     std::vector<std::string> ranges() const {
         std::lock_guard lock(mutex_);
         return ranges_;
@@ -94,6 +100,7 @@ class HttpFixture {
     void clearTargets() {
         std::lock_guard lock(mutex_);
         targets_.clear();
+        authorizations_.clear();
     }
 
     // Answers a request whose raw target is exactly `target` with `body`.
@@ -146,6 +153,7 @@ class HttpFixture {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::vector<std::string> targets_;
+    std::vector<std::string> authorizations_;
     std::vector<std::string> ranges_;
     std::map<std::string, std::string> responses_;
     std::map<std::string, std::pair<std::string, std::chrono::milliseconds>> delayed_;

@@ -1,0 +1,101 @@
+#include "app/bundled_catalogue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "app/tamboro_app.h"
+#include "playback/settings_store.h"
+#include "state/origin_access_book.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+// A service on the built-in address answers a connection at once; one that does not within this
+// time is taken as absent.
+constexpr int kProbeMs = 1000;
+
+QString HowToChoose() {
+    return "请用 tamboro --library 文件夹 选择另一个音乐文件夹(选择会被记住)。";
+}
+
+}  // namespace
+
+BundledCatalogue::BundledCatalogue(TamboroApp& app, OriginAccessBook& access,
+                                   QString serviceProgram)
+    : app_(app), access_(access), service_(std::move(serviceProgram)) {
+    probeTimeout_.setSingleShot(true);
+    connect(&probe_, &QTcpSocket::connected, this, [this] { OnBuiltInAnswer(true); });
+    connect(&probe_, &QTcpSocket::errorOccurred, this, [this] { OnBuiltInAnswer(false); });
+    connect(&probeTimeout_, &QTimer::timeout, this, [this] { OnBuiltInAnswer(false); });
+    connect(&service_, &BundledService::listening, this, &BundledCatalogue::OnListening);
+    connect(&service_, &BundledService::progress, this, [this](qint64 scanned, qint64 found) {
+        SetStatus(QString("正在建立曲库:已查看 %1 个文件,找到 %2 首歌曲").arg(scanned).arg(found));
+    });
+    connect(&service_, &BundledService::ready, this, &BundledCatalogue::OnReady);
+    connect(&service_, &BundledService::failed, this, &BundledCatalogue::OnFailed);
+}
+
+void BundledCatalogue::Begin(const QString& chosenFolder) {
+    folder_ = ChooseFolder(chosenFolder);
+    app_.HoldStartupLists();
+    const QString builtIn = QString::fromStdString(CatalogueEndpoints{}.host);
+    const qsizetype colon = builtIn.lastIndexOf(':');
+    probe_.connectToHost(builtIn.left(colon), builtIn.mid(colon + 1).toUShort());
+    probeTimeout_.start(kProbeMs);
+}
+
+QString BundledCatalogue::ChooseFolder(const QString& chosenFolder) {
+    SettingsStore& settings = app_.platform.settings;
+    if (!chosenFolder.isEmpty()) {
+        const QString folder = QFileInfo(chosenFolder).absoluteFilePath();
+        settings.WriteText(kFolderKey, folder.toStdString());
+        return folder;
+    }
+    if (const std::string remembered = settings.ReadText(kFolderKey); !remembered.empty())
+        return QString::fromStdString(remembered);
+    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+}
+
+void BundledCatalogue::OnBuiltInAnswer(bool answered) {
+    if (decided_) return;
+    decided_ = true;
+    probeTimeout_.stop();
+    probe_.abort();
+    if (answered) {
+        app_.ReleaseStartupLists();
+        return;
+    }
+    SetStatus("正在启动曲库…");
+    service_.Start(folder_);
+}
+
+void BundledCatalogue::OnListening(const QString& host) {
+    CatalogueEndpoints& endpoints = app_.platform.endpoints;
+    endpoints.host = host.toStdString();
+    endpoints.keywordsUrl = "http://" + endpoints.host + "/mp3.htm";
+    access_.Grant({OriginOf(endpoints.keywordsUrl), service_.token(), ""});
+}
+
+void BundledCatalogue::OnReady(qint64 songs) {
+    SetStatus("");
+    if (songs == 0) Tell("音乐文件夹 " + folder_ + " 里没有找到歌曲。\n" + HowToChoose());
+    app_.ReleaseStartupLists();
+}
+
+void BundledCatalogue::OnFailed(int exitCode, const QString& message) {
+    if (!QFileInfo(folder_).isDir()) {
+        Tell("音乐文件夹 " + folder_ + " 不存在。\n" + HowToChoose());
+        return;
+    }
+    Tell(QString("曲库服务没有启动(%1):%2").arg(exitCode).arg(message));
+}
+
+void BundledCatalogue::SetStatus(const QString& text) {
+    app_.window.下载提示透明标签->setCaption(text.toStdString());
+}
+
+void BundledCatalogue::Tell(const QString& text) {
+    SetStatus(text.section('\n', 0, 0));
+    app_.platform.dialogs.MessageBox(text.toStdString(), "提示", Dialogs::NoIcon);
+}

@@ -1,0 +1,34 @@
+#include "views/private_copy_opener.h"
+
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "state/origin_access_book.h"
+
+PrivateCopyOpener::~PrivateCopyOpener() {
+    if (ticket_ != 0) http_.Abort(ticket_);
+}
+
+void PrivateCopyOpener::Open(const std::string& url) {
+    if (access_.For(url).bearerToken.empty()) {
+        opener_.Open(url);
+        return;
+    }
+    if (ticket_ != 0) http_.Abort(ticket_);
+    ticket_ = http_.Start(url, [this](std::string body) {
+        QMetaObject::invokeMethod(
+            &context_, [this, body = std::move(body)] { OpenCopy(body); }, Qt::QueuedConnection);
+    });
+}
+
+void PrivateCopyOpener::OpenCopy(const std::string& body) {
+    ticket_ = 0;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    auto copy = std::make_unique<QTemporaryFile>(folder + "/tamboro-lyrics-XXXXXX.txt");
+    if (!copy->open() || !copy->setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
+        copy->write(body.data(), static_cast<qint64>(body.size())) < 0 || !copy->flush())
+        return;
+    copy->close();
+    opener_.Open(QUrl::fromLocalFile(copy->fileName()).toString(QUrl::FullyEncoded).toStdString());
+    copies_.push_back(std::move(copy));
+}

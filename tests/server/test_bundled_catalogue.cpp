@@ -1,0 +1,255 @@
+// The program given no catalogue starts the real bundled service over a music folder of real
+// tagged files and uses it with the secret made for the run: the lists fill, songs play on
+// libmpv, download through the transfer engine and show their lyrics; requests without the
+// secret are refused; missing and empty folders are named in a message; the service stops.
+// Run in a network of its own, so that nothing answers at the built-in catalogue address.
+#include <httplib.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/bundled_catalogue.h"
+#include "app/tamboro_app.h"
+#include "catalogue/http_client.h"
+#include "download/curl_transfer_engine.h"
+#include "playback/mpv_player.h"
+#include "playback/settings_store.h"
+#include "scan.h"
+#include "state/origin_access_book.h"
+#include "support/audio_files.h"
+#include "support/drain_requests.h"
+#include "support/fakes.h"
+#include "support/files.h"
+#include "views/private_copy_opener.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTimeout = 30000;
+
+struct LibrarySong {
+    const char* file;
+    const char* title;
+    const char* singer;
+    const char* lyrics;
+};
+
+const LibrarySong kSongs[] = {
+    {"river.wav", "Lan Yue", "Mo Qi", "[00:01.00]Blue moon over the river\n"},
+    {"sub/星光.wav", "星光 小路", "林雨", nullptr},
+};
+
+// The program as main() wires it, on libmpv, libcurl and the real transfer engine, with the
+// private-copy opener for lyrics; only the modal dialogs, the browser, the random source and the
+// mixer are stand-ins.
+struct Client {
+    explicit Client(const QString& folder)
+        : player("null"),
+          http({}, &access),
+          opener(browser, http, access),
+          app(Platform{player, http, mixer, dialogs, opener, random, settings,
+                       [this] {
+                           return std::make_unique<CurlTransferEngine>(CurlTransferLimits{},
+                                                                       &access);
+                       },
+                       CatalogueEndpoints{}, [] { return true; }, [] {}}),
+          bundled(app, access, CATALOGUE_BINARY) {
+        player.setOriginAccess(&access);
+        bundled.Begin(folder);
+        app.OnMainWindowCreated();
+    }
+    ~Client() {
+        app.RunCleanup();
+        bundled.Stop();
+    }
+
+    ResultList& list() { return *app.window.播放列表框; }
+    std::set<std::string> Titles() {
+        std::set<std::string> out;
+        for (int r = 0; r < list().rowCount(); ++r) out.insert(list().cellText(r, 2));
+        return out;
+    }
+    void SelectTitle(const std::string& title) {
+        for (int r = 0; r < list().rowCount(); ++r)
+            if (list().cellText(r, 2) == title) list().setSelectedRow(r);
+    }
+
+    OriginAccessBook access;
+    MpvPlayer player;
+    CurlHttpClient http;
+    FakeUrlOpener browser;
+    PrivateCopyOpener opener;
+    FakeMixer mixer;
+    FakeDialogs dialogs;
+    SeededRandom random;
+    IniSettingsStore settings;
+    TamboroApp app;
+    BundledCatalogue bundled;
+};
+
+bool ProcessGone(qint64 pid) {
+    return QTest::qWaitFor(
+        [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }, kTimeout);
+}
+
+}  // namespace
+
+class TestBundledCatalogue : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    fs::path library_;
+    std::unique_ptr<Client> client_;
+
+    QString folder() const { return QString::fromStdString(library_.string()); }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", dir_.filePath("runtime").toUtf8());
+        QVERIFY(QDir().mkpath(dir_.filePath("runtime")));
+        QFile::setPermissions(dir_.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
+        library_ = fs::path(dir_.path().toStdString()) / "library";
+        double tone = 300;
+        for (const auto& s : kSongs) {
+            const fs::path file = library_ / fs::path(s.file);
+            fs::create_directories(file.parent_path());
+            WriteFile(file.string(), MakeSineWav(4, tone += 110));
+            QVERIFY(catalogue::WriteTags(file, s.title, s.singer, "Folk", 2001));
+            if (s.lyrics) WriteFile(fs::path(file).replace_extension(".lrc").string(), s.lyrics);
+        }
+        client_ = std::make_unique<Client>(folder());
+        // The status line tells what stopped it.
+        QTRY_VERIFY2_WITH_TIMEOUT(client_->list().rowCount() > 0,
+                                  client_->app.window.下载提示透明标签->caption().c_str(),
+                                  kTimeout);
+        QVERIFY(DrainRequests(client_->app));
+    }
+
+    void cleanupTestCase() { client_.reset(); }
+
+    // The start-up lists and the hot keywords come from the folder, through the service the
+    // program started on a port of its own; the folder is remembered.
+    void listsFillFromTheFolder() {
+        Client& c = *client_;
+        QVERIFY(c.app.platform.endpoints.host != CatalogueEndpoints{}.host);
+        QCOMPARE(c.Titles(), (std::set<std::string>{"Lan Yue", "星光 小路"}));
+        QVERIFY(c.app.window.关键字框->count() > 0);
+        QCOMPARE(c.app.window.下载提示透明标签->caption(), std::string());
+        QVERIFY(c.dialogs.messages.empty());
+        QCOMPARE(QString::fromStdString(c.settings.ReadText(BundledCatalogue::kFolderKey)),
+                 folder());
+    }
+
+    // Only a request with the run's secret is answered; the secret is on no command line and its
+    // file is gone once the service has its index.
+    void onlyTheSecretIsAnswered_data() {
+        QTest::addColumn<QString>("authorization");
+        QTest::addColumn<int>("status");
+        QTest::newRow("none") << QString() << 401;
+        QTest::newRow("another secret") << "Bearer 0123" << 401;
+        QTest::newRow("the run's secret") << "Bearer @" << 200;
+    }
+    void onlyTheSecretIsAnswered() {
+        QFETCH(QString, authorization);
+        QFETCH(int, status);
+        Client& c = *client_;
+        httplib::Client service("http://" + c.app.platform.endpoints.host);
+        httplib::Headers headers;
+        if (!authorization.isEmpty())
+            headers.emplace(
+                "Authorization",
+                authorization.replace("@", QString::fromStdString(c.bundled.service().token()))
+                    .toStdString());
+        const auto answer = service.Get("/mp3.htm", headers);
+        QVERIFY(answer);
+        QCOMPARE(answer->status, status);
+    }
+    void theSecretStaysPrivate() {
+        Client& c = *client_;
+        const std::string token = c.bundled.service().token();
+        QCOMPARE(token.size(), size_t(64));
+        const std::string commandLine = ReadFile(
+            fs::path("/proc") / std::to_string(c.bundled.service().processId()) / "cmdline");
+        QVERIFY(commandLine.find("--token-file") != std::string::npos);
+        QVERIFY(commandLine.find(token) == std::string::npos);
+        QVERIFY(QDir(dir_.filePath("runtime")).entryList({"*.token"}, QDir::Files).isEmpty());
+    }
+
+    // libmpv, the transfer engine and the lyrics opener all reach the service with the secret.
+    void playsDownloadsAndShowsLyrics() {
+        Client& c = *client_;
+        c.SelectTitle("Lan Yue");
+        c.app.window.试听项->choose();
+        QVERIFY(DrainRequests(c.app));
+        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kTimeout);
+        c.app.window.停止项->choose();
+
+        QTemporaryDir target;
+        const std::string path = target.filePath("saved.wav").toStdString();
+        c.dialogs.answers.push_back({true, path});
+        c.app.window.下载项->choose();
+        QVERIFY(DrainRequests(c.app));
+        QTRY_COMPARE_WITH_TIMEOUT(c.app.window.下载提示透明标签->caption(),
+                                  std::string("歌曲下载完毕"), kTimeout);
+        QVERIFY(ReadFile(path) == ReadFile(library_ / "river.wav"));
+
+        c.app.window.歌词项->choose();
+        QVERIFY(DrainRequests(c.app));
+        QTRY_COMPARE_WITH_TIMEOUT(c.browser.opened.size(), size_t(1), kTimeout);
+        const QUrl copy(QString::fromStdString(c.browser.opened[0]));
+        QVERIFY(copy.isLocalFile());
+        QVERIFY(copy.toLocalFile().startsWith(dir_.filePath("runtime") + "/"));
+        QCOMPARE(ReadFile(copy.toLocalFile()), std::string(kSongs[0].lyrics));
+        struct stat info = {};
+        QCOMPARE(::stat(copy.toLocalFile().toUtf8().constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+    }
+
+    // A folder that is missing or holds no music is named, with the way to choose another.
+    void folderWithoutMusicIsNamed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("missing") << "nowhere" << false << "不存在";
+        QTest::newRow("empty") << "empty" << true << "没有找到歌曲";
+    }
+    void folderWithoutMusicIsNamed() {
+        QFETCH(QString, name);
+        QFETCH(bool, create);
+        QFETCH(QString, says);
+        const QString path = dir_.filePath(name);
+        if (create) QVERIFY(QDir().mkpath(path));
+        Client c(path);
+        QTRY_COMPARE_WITH_TIMEOUT(c.dialogs.messages.size(), size_t(1), kTimeout);
+        const QString text = QString::fromStdString(c.dialogs.messages[0].text);
+        QVERIFY2(text.contains(path) && text.contains(says) && text.contains("--library"),
+                 qPrintable(text));
+        QCOMPARE(c.list().rowCount(), 0);
+    }
+
+    void stopLeavesNoProcess() {
+        Client c(folder());
+        QTRY_VERIFY_WITH_TIMEOUT(c.bundled.service().processId() > 0, kTimeout);
+        const qint64 pid = c.bundled.service().processId();
+        c.bundled.Stop();
+        QVERIFY(ProcessGone(pid));
+    }
+};
+
+QTEST_MAIN(TestBundledCatalogue)
+#include "test_bundled_catalogue.moc"
