@@ -1,16 +1,16 @@
 #pragma once
 
+class CatalogueSource;
 class QUrl;
 struct AppState;
 class Dialogs;
 class MainWindow;
-class SongResolver;
 
 // Puts media into the player and drives it: the selected row, a local file, play/pause and stop.
 class Transport {
   public:
-    Transport(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
-        : state_(state), window_(window), resolver_(resolver), dialogs_(dialogs) {}
+    Transport(AppState& state, MainWindow& window, CatalogueSource& source, Dialogs& dialogs)
+        : state_(state), window_(window), source_(source), dialogs_(dialogs) {}
 
     void PlaySelectedRow();
     void OpenLocalFile();
@@ -27,6 +27,6 @@ class Transport {
   private:
     AppState& state_;
     MainWindow& window_;
-    SongResolver& resolver_;
+    CatalogueSource& source_;
     Dialogs& dialogs_;
 };
