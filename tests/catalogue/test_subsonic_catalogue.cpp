@@ -390,6 +390,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
                  c.h.fixture.url("/rest/stream?id=9f1c-02&f=json&c=tamboro&v=1.16.1")));
     // The properties window shows the address without them.
     c.h.player.info["SourceURL"] = c.h.player.url;
+    c.h.state().currentMedia = ObtainCurrentMedia(c.h.player);
     PropertiesWindow properties(c.h.state(), nullptr, &c.source());
     QCOMPARE(properties.地址编辑框->text().toStdString(), shown);
 
