@@ -20,14 +20,15 @@
 
 struct AppHarness {
     // Settings go to a private folder, so that tests never see the user's.
-    // With `subsonic`, the catalogue is that server, its address taken as a path on the fixture;
-    // its secret is `subsonicSecret`.
+    // With `subsonic`, the catalogue is that server (an address that is only a path is one on the
+    // fixture); its secret is `subsonicSecret`.
     explicit AppHarness(MediaPlayer* realPlayer = nullptr, Mixer* realMixer = nullptr,
                         std::unique_ptr<TransferEngine> realEngine = nullptr,
                         std::optional<SubsonicAccount> subsonic = std::nullopt) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
         fixture.start();
-        if (subsonic) subsonic->address = fixture.url(subsonic->address);
+        if (subsonic && subsonic->address.rfind("http", 0) != 0)
+            subsonic->address = fixture.url(subsonic->address);
         auto* engine = realEngine ? realEngine.release() : new FakeTransferEngine;
         fakeEngine = dynamic_cast<FakeTransferEngine*>(engine);
         app = std::make_unique<TamboroApp>(Platform{
