@@ -30,8 +30,9 @@ void Downloads::StartDownload() {
             return;
         }
         const std::string source = player.URL();
-        SaveSong(source, SafeFileName(state_.nowPlayingTitle + "." + OfferedExtension(source)),
-                 true);
+        // The offered name is shown: it is taken from the address without credentials.
+        const std::string extension = OfferedExtension(source_.ShownAddress(source));
+        SaveSong(source, SafeFileName(state_.nowPlayingTitle + "." + extension), true);
         return;
     }
     const SongRef song = source_.SongOfRow(row);
