@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "support/app_harness.h"
+#include "support/result_rows.h"
 #include "support/subsonic_server.h"
 #include "views/lyrics_window.h"
 
@@ -42,14 +43,6 @@ QString Param(const Call& call, const char* name) {
     return call.query.queryItemValue(name, QUrl::FullyDecoded);
 }
 
-QStringList Rows(const ResultList& list) {
-    QStringList rows;
-    for (int r = 0; r < list.rowCount(); ++r)
-        rows << QString::fromStdString(list.cellText(r, 0) + "|" + list.cellText(r, 1) + "|" +
-                                       list.cellText(r, 2));
-    return rows;
-}
-
 // The program on a Subsonic server with a small library; `password` is what it is given.
 struct ServerCase {
     explicit ServerCase(std::optional<SubsonicSecret> secret = SubsonicSecret{kPassword, {}})
@@ -73,10 +66,18 @@ struct ServerCase {
         h.app->lists.SearchByKeyword();
         QVERIFY(h.drain());
     }
-    int rowOf(const std::string& title) {
-        for (int r = 0; r < w().播放列表框->rowCount(); ++r)
-            if (w().播放列表框->cellText(r, 2) == title) return r;
-        return -1;
+    // Searches for `keyword` and plays, or asks the lyrics of, the first row found.
+    void playFirstOf(const QString& keyword) {
+        search(keyword);
+        w().播放列表框->setSelectedRow(0);
+        h.app->transport.PlaySelectedRow();
+        QVERIFY(h.drain());
+    }
+    void lyricsOfFirstOf(const QString& keyword) {
+        search(keyword);
+        w().播放列表框->setSelectedRow(0);
+        h.app->lyrics.OpenLyrics();
+        QVERIFY(h.drain());
     }
 
     AppHarness h;
@@ -184,7 +185,7 @@ void TestSubsonicCatalogue::logsInAsTheServerAllows() {
     if (offersKeys) c.server.extensions = {"apiKeyAuth", "songLyrics"};
     c.server.apiKey = apiKey.toStdString();
     c.search("月亮");
-    QCOMPARE(Rows(*c.w().播放列表框), QStringList{"1|邓丽君|月亮代表我的心"});
+    QCOMPARE(ShownRows(*c.w().播放列表框), QStringList{"1|邓丽君|月亮代表我的心"});
     QVERIFY(c.h.dialogs.messages.empty());
     QCOMPARE(int(CallsOf(c.h.fixture, "search3").size()), searchCalls);
     const Call last = CallsOf(c.h.fixture, "search3").back();
@@ -259,7 +260,7 @@ void TestSubsonicCatalogue::searchListsSongsAndTheSongsOfMatchingArtists() {
         {"9f1c-07", "Let It Be (Beatles cover)", "Beatles Tribute", "Covers", "Rock", "mp3", 1990});
     c.search("Beatles");
     // Title matches first, then the matching artists' songs, album by album, none twice.
-    QCOMPARE(Rows(*c.w().播放列表框),
+    QCOMPARE(ShownRows(*c.w().播放列表框),
              (QStringList{"1|Beatles Tribute|Let It Be (Beatles cover)", "2|The Beatles|Yesterday",
                           "3|The Beatles|Hey Jude"}));
     QCOMPARE(Param(CallsOf(c.h.fixture, "search3")[0], "query"), QString("Beatles"));
@@ -295,7 +296,7 @@ void TestSubsonicCatalogue::singleResultsAndMissingKeysAreRead() {
     c.server.tokens = SubsonicServer::Tokens::Accepted;
     c.server.singleAsObject = true;
     c.search("夜曲");
-    QCOMPARE(Rows(*c.w().播放列表框), QStringList{"1|周杰伦|夜曲"});
+    QCOMPARE(ShownRows(*c.w().播放列表框), QStringList{"1|周杰伦|夜曲"});
     c.search("没有这首歌");
     QCOMPARE(c.w().播放列表框->rowCount(), 0);
     QVERIFY(c.h.dialogs.messages.empty());
@@ -375,10 +376,7 @@ void TestSubsonicCatalogue::startupListsAndHotKeywords() {
 
 void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
     ServerCase c;
-    c.search("小城");
-    c.w().播放列表框->setSelectedRow(0);
-    c.h.app->transport.PlaySelectedRow();
-    QVERIFY(c.h.drain());
+    c.playFirstOf("小城");
     const QUrl played(QString::fromStdString(c.h.player.url));
     QCOMPARE(played.path(), QString("/rest/stream"));
     QCOMPARE(QUrlQuery(played).queryItemValue("id"), QString("9f1c-02"));
@@ -409,10 +407,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
 
 void TestSubsonicCatalogue::scrobblesAtStartAndWhenHeard() {
     ServerCase c;
-    c.search("夜曲");
-    c.w().播放列表框->setSelectedRow(0);
-    c.h.app->transport.PlaySelectedRow();
-    QVERIFY(c.h.drain());
+    c.playFirstOf("夜曲");
     std::vector<Call> scrobbles = CallsOf(c.h.fixture, "scrobble");
     QCOMPARE(int(scrobbles.size()), 1);
     QCOMPARE(Param(scrobbles[0], "submission"), QString("false"));
@@ -436,10 +431,7 @@ void TestSubsonicCatalogue::scrobblesAtStartAndWhenHeard() {
 void TestSubsonicCatalogue::lyricsShowInTheirOwnWindow() {
     ServerCase c;
     c.server.lyrics["夜曲"] = "一群嗜血的蚂蚁\n被腐肉所吸引";
-    c.search("夜曲");
-    c.w().播放列表框->setSelectedRow(0);
-    c.h.app->lyrics.OpenLyrics();
-    QVERIFY(c.h.drain());
+    c.lyricsOfFirstOf("夜曲");
     const Call asked = CallsOf(c.h.fixture, "getLyrics")[0];
     QCOMPARE(Param(asked, "artist"), QString("周杰伦"));
     QCOMPARE(Param(asked, "title"), QString("夜曲"));
@@ -457,10 +449,7 @@ void TestSubsonicCatalogue::syncedLyricsFollowTheSong() {
         QJsonArray{QJsonObject{{"start", 0}, {"value", "一群嗜血的蚂蚁"}},
                    QJsonObject{{"start", 12500}, {"value", "被腐肉所吸引"}},
                    QJsonObject{{"start", 61000}, {"value", "我面无表情"}}};
-    c.search("夜曲");
-    c.w().播放列表框->setSelectedRow(0);
-    c.h.app->lyrics.OpenLyrics();
-    QVERIFY(c.h.drain());
+    c.lyricsOfFirstOf("夜曲");
     QVERIFY(CallsOf(c.h.fixture, "getLyrics").empty());
     QCOMPARE(Param(CallsOf(c.h.fixture, "getLyricsBySongId")[0], "id"), QString("9f1c-06"));
     LyricsWindow* window = c.h.app->lyrics.window();
@@ -476,10 +465,7 @@ void TestSubsonicCatalogue::syncedLyricsFollowTheSong() {
 
 void TestSubsonicCatalogue::missingLyricsAreSaidPlainly() {
     ServerCase c;
-    c.search("夜曲");
-    c.w().播放列表框->setSelectedRow(0);
-    c.h.app->lyrics.OpenLyrics();
-    QVERIFY(c.h.drain());
+    c.lyricsOfFirstOf("夜曲");
     QCOMPARE(int(c.h.dialogs.messages.size()), 1);
     QCOMPARE(QString::fromStdString(c.h.dialogs.messages[0].text),
              QString("抱歉,该歌曲歌词未找到!"));
