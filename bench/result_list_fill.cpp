@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/result_lists.h"
+#include "catalogue/text_catalogue.h"
 #include "state/app_state.h"
 #include "support/fakes.h"
 #include "ui/main_window.h"
@@ -45,18 +46,21 @@ struct Bench {
         : window(player, mixer),
           http(ListResponse()),
           requests(http),
-          lists(state, window, requests, dialogs, endpoints) {
+          source(state, window, requests, random, endpoints),
+          lists(window, source, dialogs) {
         window.show();
         QCoreApplication::processEvents();
     }
     FakePlayer player;
     FakeMixer mixer;
     FakeDialogs dialogs;
+    SeededRandom random;
     AppState state;
     CatalogueEndpoints endpoints;
     MainWindow window;
     CannedHttp http;
     CatalogueRequests requests;
+    TextCatalogue source;
     ResultLists lists;
 };
 

@@ -28,7 +28,8 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption catalogue(
-        "catalogue", "The catalogue service to use (also TAMBORO_CATALOGUE).", "HOST:PORT");
+        "catalogue", "The catalogue service to use, or a Subsonic server (also TAMBORO_CATALOGUE).",
+        "HOST:PORT|subsonic+https://USER@HOST[:PORT][/PATH]");
     parser.addOption(catalogue);
     const QCommandLineOption library(
         "library", "The music folder of the catalogue Tamboro starts when given none (remembered).",
@@ -40,7 +41,17 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
 
     CommandLine line;
     const QString host = parser.isSet(catalogue) ? parser.value(catalogue) : environmentHost;
-    if (!host.isEmpty()) {
+    if (host.startsWith("subsonic+")) {
+        line.subsonic = ParseSubsonicAddress(host.toStdString());
+        if (!line.subsonic) {
+            // Not repeated: the text may hold a password.
+            line.error =
+                "a Subsonic server must be given as subsonic+https://USER@HOST[:PORT][/PATH], "
+                "without a password";
+            return line;
+        }
+        line.catalogueChosen = true;
+    } else if (!host.isEmpty()) {
         if (!IsHostAndPort(host)) {
             line.error = "the catalogue must be given as HOST:PORT, not \"" + host + "\"";
             return line;

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "catalogue/requests.h"
+#include "catalogue/subsonic_account.h"
 
 // What the command line asks for.
 struct CommandLine {
@@ -12,6 +15,8 @@ struct CommandLine {
     bool catalogueChosen = false;
     // --library: the music folder of the bundled catalogue; empty when not given.
     QString library;
+    // Set when the catalogue is a Subsonic server ("subsonic+https://USER@HOST...").
+    std::optional<SubsonicAccount> subsonic;
     // file:// and http(s):// addresses to play, the first of them at once.
     QStringList addresses;
     // Set when the arguments are wrong; the program says so and ends.
@@ -21,5 +26,5 @@ struct CommandLine {
 // Reads the arguments (the program's name first). --help and --version print and end the
 // program here. The catalogue host comes from --catalogue, else from `environmentHost`
 // (TAMBORO_CATALOGUE), else from the build; the hot-keywords page moves with it when it was on
-// the build's host.
+// the build's host. Either may name a Subsonic server instead.
 CommandLine ReadCommandLine(const QStringList& arguments, const QString& environmentHost);

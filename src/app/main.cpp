@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         line.endpoints, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
         // exit() leaves every running loop, a modal box's included; quit() would first ask
         // the windows to close, and the main window refuses the desktop's close.
-        [] { QApplication::exit(0); }});
+        [] { QApplication::exit(0); }, line.subsonic});
     dialogs.setParent(&tamboro.window);
 
     BundledCatalogue bundled(tamboro, access, BundledService::ProgramPath());

@@ -151,7 +151,7 @@ QVariantMap MprisService::Metadata() const {
     if (dash >= 0) metadata["xesam:artist"] = QStringList{now.left(dash)};
     if (const double length = player.mediaLength(); length >= 0)
         metadata["mpris:length"] = qlonglong(length * kMicroseconds);
-    const QUrl url(QString::fromStdString(player.URL()));
+    const QUrl url(QString::fromStdString(app_.catalogue.ShownAddress(player.URL())));
     metadata["xesam:url"] =
         url.scheme().isEmpty() ? QUrl::fromLocalFile(url.toString()).toString() : url.toString();
     return metadata;

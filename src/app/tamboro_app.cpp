@@ -14,16 +14,22 @@ TamboroApp::TamboroApp(Platform platform_)
     : platform(std::move(platform_)),
       window(platform.player, platform.mixer),
       requests(platform.http),
-      resolver(state, requests, platform.endpoints),
-      lists(state, window, requests, platform.dialogs, platform.endpoints),
-      startupLists(state, window, requests, platform.random, lists, platform.endpoints),
-      transport(state, window, resolver, platform.dialogs),
+      textCatalogue(state, window, requests, platform.random, platform.endpoints),
+      subsonicCatalogue(platform.subsonic ? std::make_unique<SubsonicCatalogue>(
+                                                state, window, platform.dialogs, requests,
+                                                *platform.subsonic, platform.subsonicSecret)
+                                          : nullptr),
+      catalogue(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
+                                  : textCatalogue),
+      lists(window, catalogue, platform.dialogs),
+      startupLists(window, catalogue),
+      transport(state, window, catalogue, platform.dialogs),
       playStateDisplay(state, window),
-      autoAdvance(state, window, resolver, platform.settings, platform.random, platform.dialogs),
+      autoAdvance(state, window, catalogue, platform.settings, platform.random, platform.dialogs),
       volume(state, window, platform.dialogs),
-      downloads(state, window, resolver, platform.dialogs),
-      lyrics(state, window, resolver, platform.dialogs, platform.urlOpener, platform.endpoints),
-      properties(state),
+      downloads(state, window, catalogue, platform.dialogs),
+      lyrics(window, catalogue, platform.dialogs, platform.urlOpener),
+      properties(state, catalogue),
       chrome(window, platform.trayAvailable, [this] { EndProgram(); }) {
     InitAppState(state, platform.makeTransferEngine());
     BindEvents();

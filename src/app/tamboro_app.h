@@ -2,14 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/window_chrome.h"
 #include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
-#include "catalogue/song_resolver.h"
 #include "catalogue/startup_lists.h"
+#include "catalogue/subsonic_catalogue.h"
+#include "catalogue/text_catalogue.h"
 #include "download/downloads.h"
 #include "playback/auto_advance.h"
 #include "playback/play_state_display.h"
@@ -41,6 +43,10 @@ struct Platform {
     std::function<bool()> trayAvailable;
     // Ends the message loop; the cleanup has already run when it is called.
     std::function<void()> quitLoop;
+    // A Subsonic server as the catalogue instead of the catalogue service, and where its
+    // password or key comes from.
+    std::optional<SubsonicAccount> subsonic = {};
+    SubsonicClient::SecretSource subsonicSecret = {};
 };
 
 // The program: its shared state, the main window, every subsystem and the event map between
@@ -74,7 +80,10 @@ class TamboroApp {
     AppState state;
     MainWindow window;
     CatalogueRequests requests;
-    SongResolver resolver;
+    TextCatalogue textCatalogue;
+    std::unique_ptr<SubsonicCatalogue> subsonicCatalogue;
+    // The source in use: the server when one was chosen, else the catalogue service.
+    CatalogueSource& catalogue;
     ResultLists lists;
     StartupLists startupLists;
     Transport transport;

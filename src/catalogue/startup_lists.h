@@ -2,25 +2,13 @@
 
 #include <functional>
 
-#include "catalogue/catalogue_requests.h"
-#include "catalogue/requests.h"
-
-struct AppState;
+class CatalogueSource;
 class MainWindow;
-class RandomSource;
-class ResultLists;
 
-// The two random catalogue lists shown at start and on refresh, and the hot-keywords box.
+// The two catalogue lists shown at start and on refresh, and the hot-keywords box.
 class StartupLists {
   public:
-    StartupLists(AppState& state, MainWindow& window, CatalogueRequests& requests,
-                 RandomSource& random, ResultLists& lists, const CatalogueEndpoints& endpoints)
-        : state_(state),
-          window_(window),
-          requests_(requests),
-          random_(random),
-          lists_(lists),
-          endpoints_(endpoints) {}
+    StartupLists(MainWindow& window, CatalogueSource& source) : window_(window), source_(source) {}
 
     // The first list, then the second, then the hot keywords: each request is made once the
     // one before it has answered.
@@ -32,12 +20,6 @@ class StartupLists {
     void LoadHotKeywords();
 
   private:
-    void ShowBothLists();
-
-    AppState& state_;
     MainWindow& window_;
-    CatalogueRequests& requests_;
-    RandomSource& random_;
-    ResultLists& lists_;
-    const CatalogueEndpoints& endpoints_;
+    CatalogueSource& source_;
 };

@@ -3,8 +3,7 @@
 #include <QMetaObject>
 #include <cmath>
 
-#include "catalogue/song_resolver.h"
-#include "catalogue/text.h"
+#include "catalogue/catalogue_source.h"
 #include "download/download_names.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
@@ -31,23 +30,23 @@ void Downloads::StartDownload() {
             return;
         }
         const std::string source = player.URL();
-        SaveSong(source, SafeFileName(state_.nowPlayingTitle + "." + OfferedExtension(source)),
-                 true);
+        // The offered name is shown: it is taken from the address without credentials.
+        const std::string extension = OfferedExtension(source_.ShownAddress(source));
+        SaveSong(source, SafeFileName(state_.nowPlayingTitle + "." + extension), true);
         return;
     }
-    const std::string title = list.cellText(row, 2);
-    if (title.size() <= 1) return;
-    resolver_.ResolveSong(
-        SongResolver::Purpose::Download, title, list.cellText(row, 1),
-        [this](const std::string& source) {
-            if (source.empty()) {
-                dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
-                return;
-            }
-            state_.downloadBaseName = ReplaceAll(state_.songQuery, "$$", " - ");
-            SaveSong(source, SafeFileName(state_.downloadBaseName + "." + OfferedExtension(source)),
-                     false);
-        });
+    const SongRef song = source_.SongOfRow(row);
+    if (song.title.size() <= 1) return;
+    source_.Locate(CatalogueSource::Purpose::Download, song, [this](const SongLocation& location) {
+        if (location.address.empty()) {
+            dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
+            return;
+        }
+        state_.downloadBaseName = location.fileBase;
+        const std::string suffix =
+            location.suffix.empty() ? OfferedExtension(location.address) : location.suffix;
+        SaveSong(location.address, SafeFileName(state_.downloadBaseName + "." + suffix), false);
+    });
 }
 
 void Downloads::SaveSong(const std::string& source, const std::string& offered, bool playingSong) {
@@ -63,11 +62,12 @@ void Downloads::SaveSong(const std::string& source, const std::string& offered, 
     // The program may have ended while the dialog was open.
     if (!state_.transferEngine) return;
     // The playing song may have changed while the dialog was open: save what plays now.
-    state_.downloadSourceUrl = TrimSpaces(playingSong ? player.URL() : source);
+    const std::string address = TrimSpaces(playingSong ? player.URL() : source);
+    state_.downloadSourceUrl = source_.ShownAddress(address);
 
     TransferTask& task = *state_.transferTask;
     task.field1 = 4096;
-    task.sourceUrl = state_.downloadSourceUrl;
+    task.sourceUrl = address;
     task.field11 = 1000;
     task.field6 = 10;
     task.targetPath = dialog.fileName;

@@ -5,17 +5,17 @@
 #include <string>
 
 struct AppState;
+class CatalogueSource;
 class Dialogs;
 class MainWindow;
-class SongResolver;
 
 // Saves one song to a file the user picks, through the transfer engine, with a progress line
 // and a stop command.
 class Downloads : public QObject {
     Q_OBJECT
   public:
-    Downloads(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
-        : state_(state), window_(window), resolver_(resolver), dialogs_(dialogs) {}
+    Downloads(AppState& state, MainWindow& window, CatalogueSource& source, Dialogs& dialogs)
+        : state_(state), window_(window), source_(source), dialogs_(dialogs) {}
 
     // A listed song is saved once its location has answered.
     void StartDownload();
@@ -30,6 +30,6 @@ class Downloads : public QObject {
 
     AppState& state_;
     MainWindow& window_;
-    SongResolver& resolver_;
+    CatalogueSource& source_;
     Dialogs& dialogs_;
 };

@@ -1,6 +1,6 @@
 #include "playback/auto_advance.h"
 
-#include "catalogue/song_resolver.h"
+#include "catalogue/catalogue_source.h"
 #include "playback/settings_store.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
@@ -101,21 +101,20 @@ void AutoAdvance::PlayListRow(int target) {
         window_.MP3切换时钟->setInterval(0);
         return;
     }
-    const std::string title = list.cellText(row, 2);
-    const std::string singer = list.cellText(row, 1);
+    const SongRef song = source_.SongOfRow(row);
     // The timer stops before the location is asked for, so that it cannot advance again while
     // the answer is on its way, and before the address is assigned: a player that reports Ready
     // at once (an unlocated song) restarts it from the play-state handling, and the advance
     // goes on.
     window_.MP3切换时钟->setInterval(0);
-    resolver_.ResolveSong(
-        SongResolver::Purpose::Play, title, singer,
-        [this, title, singer](const std::string& address) {
-            state_.nowPlayingTitle = singer + " - " + title;
+    source_.Locate(
+        CatalogueSource::Purpose::Play, song, [this, song](const SongLocation& location) {
+            state_.nowPlayingTitle = song.singer + " - " + song.title;
             window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
             MediaPlayer& player = window_.MP3播放器;
             const int before = player.playState();
-            player.setURL(address);
+            player.setURL(location.address);
+            if (!location.address.empty()) source_.SongStarted(song);
             // The player reports only changes: an unlocated song after another one leaves it
             // Ready without a word, so the advance goes on from here.
             if (before == Ready && player.playState() == Ready && window_.开启连播->checked())

@@ -3,20 +3,20 @@
 #include <string>
 
 struct AppState;
+class CatalogueSource;
 class Dialogs;
 class MainWindow;
 class RandomSource;
 class SettingsStore;
-class SongResolver;
 
 // Continuous and random play: the two persisted settings and the advance to the next song.
 class AutoAdvance {
   public:
-    AutoAdvance(AppState& state, MainWindow& window, SongResolver& resolver,
+    AutoAdvance(AppState& state, MainWindow& window, CatalogueSource& source,
                 SettingsStore& settings, RandomSource& random, Dialogs& dialogs)
         : state_(state),
           window_(window),
-          resolver_(resolver),
+          source_(source),
           settings_(settings),
           random_(random),
           dialogs_(dialogs) {}
@@ -37,7 +37,7 @@ class AutoAdvance {
 
     AppState& state_;
     MainWindow& window_;
-    SongResolver& resolver_;
+    CatalogueSource& source_;
     SettingsStore& settings_;
     RandomSource& random_;
     Dialogs& dialogs_;

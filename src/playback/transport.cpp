@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "catalogue/song_resolver.h"
+#include "catalogue/catalogue_source.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
 #include "ui/dialogs.h"
@@ -23,18 +23,16 @@ std::string TitleFromPath(const std::string& path) {
 }  // namespace
 
 void Transport::PlaySelectedRow() {
-    const ResultList& list = *window_.播放列表框;
-    const int row = list.selectedRow();
-    const std::string title = list.cellText(row, 2);
-    if (title.size() < 2) return;
-    const std::string singer = list.cellText(row, 1);
-    resolver_.ResolveSong(SongResolver::Purpose::Play, title, singer,
-                          [this, title, singer](const std::string& address) {
-                              // The title is set before the address, so that the Playing
-                              // state shows the new one.
-                              state_.nowPlayingTitle = singer + " - " + title;
-                              window_.MP3播放器.setURL(address);
-                          });
+    const SongRef song = source_.SongOfRow(window_.播放列表框->selectedRow());
+    if (song.title.size() < 2) return;
+    source_.Locate(CatalogueSource::Purpose::Play, song,
+                   [this, song](const SongLocation& location) {
+                       // The title is set before the address, so that the Playing state shows
+                       // the new one.
+                       state_.nowPlayingTitle = song.singer + " - " + song.title;
+                       window_.MP3播放器.setURL(location.address);
+                       if (!location.address.empty()) source_.SongStarted(song);
+                   });
 }
 
 void Transport::OpenLocalFile() {

@@ -1,18 +1,18 @@
 #pragma once
 
+class CatalogueSource;
 class QUrl;
 struct AppState;
 class Dialogs;
 class MainWindow;
-class SongResolver;
 
 // Puts media into the player and drives it: the selected row, a local file, play/pause and stop.
 // Every command that starts, stops or replaces what plays drops a play still waiting for its
 // location, as if that play's request had blocked until its answer came.
 class Transport {
   public:
-    Transport(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs)
-        : state_(state), window_(window), resolver_(resolver), dialogs_(dialogs) {}
+    Transport(AppState& state, MainWindow& window, CatalogueSource& source, Dialogs& dialogs)
+        : state_(state), window_(window), source_(source), dialogs_(dialogs) {}
 
     void PlaySelectedRow();
     void OpenLocalFile();
@@ -33,6 +33,6 @@ class Transport {
 
     AppState& state_;
     MainWindow& window_;
-    SongResolver& resolver_;
+    CatalogueSource& source_;
     Dialogs& dialogs_;
 };

@@ -1,31 +1,40 @@
 #include "views/lyrics.h"
 
-#include "catalogue/requests.h"
-#include "catalogue/song_resolver.h"
-#include "catalogue/text.h"
-#include "state/app_state.h"
+#include "catalogue/catalogue_source.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "views/lyrics_window.h"
 #include "views/url_opener.h"
 
+Lyrics::Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener)
+    : window_(window), source_(source), dialogs_(dialogs), opener_(opener) {}
+
+Lyrics::~Lyrics() = default;
+
 void Lyrics::OpenLyrics() {
-    const ResultList& list = *window_.播放列表框;
-    const int row = list.selectedRow();
-    const std::string title = list.cellText(row, 2);
-    if (row < 0 || title.size() <= 1) return;
-    resolver_.QuerySongLocation(SongResolver::Purpose::Lyrics, title, list.cellText(row, 1),
-                                [this] { OpenLyricsFile(); });
+    const int row = window_.播放列表框->selectedRow();
+    const SongRef song = source_.SongOfRow(row);
+    if (row < 0 || song.title.size() <= 1) return;
+    source_.FindLyrics(song, [this](const LyricsAnswer& answer) { Show(answer); });
 }
 
-void Lyrics::OpenLyricsFile() {
-    state_.lyricsId = TextBetween(state_.lastResponse, "<lrcid>", "</lrcid>");
-    // An id that is not a plain number names no lyrics file: it could only make a wrong address.
-    if (!IsPlainDecimal(state_.lyricsId)) {
-        dialogs_.MessageBox("抱歉,该歌曲歌词未找到!", "提示", Dialogs::NoIcon);
-        return;
+void Lyrics::Show(const LyricsAnswer& answer) {
+    switch (answer.kind) {
+        case LyricsAnswer::Nothing:
+            return;
+        case LyricsAnswer::NotFound:
+            dialogs_.MessageBox("抱歉,该歌曲歌词未找到!", "提示", Dialogs::NoIcon);
+            return;
+        case LyricsAnswer::Failed:
+            dialogs_.MessageBox(answer.text, "错误", Dialogs::Exclamation);
+            return;
+        case LyricsAnswer::OpenAddress:
+            opener_.Open(answer.text);
+            return;
+        case LyricsAnswer::ShowText:
+            if (!lyricsWindow_)
+                lyricsWindow_ = std::make_unique<LyricsWindow>(window_.MP3播放器, &window_);
+            lyricsWindow_->ShowLyrics(answer.text, answer.synced);
+            return;
     }
-    if (state_.lyricsId == "0") return;
-    state_.lyricsDirParts = LyricsDirectoryParts(state_.lyricsId);
-    state_.lyricsUrl = LyricsFileUrl(endpoints_.host, state_.lyricsId);
-    opener_.Open(state_.lyricsUrl);
 }

@@ -1,34 +1,33 @@
 #pragma once
 
-struct AppState;
-class Dialogs;
-class MainWindow;
-class SongResolver;
-class UrlOpener;
-struct CatalogueEndpoints;
+#include <memory>
 
-// Opens the lyrics file of the selected song in the web browser.
+struct AppState;
+struct LyricsAnswer;
+class CatalogueSource;
+class Dialogs;
+class LyricsWindow;
+class MainWindow;
+class UrlOpener;
+
+// The lyrics of the selected song: a lyrics file opens in the web browser, lyrics the source
+// hands over as text show in a lyrics window of the program's own.
 class Lyrics {
   public:
-    Lyrics(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs,
-           UrlOpener& opener, const CatalogueEndpoints& endpoints)
-        : state_(state),
-          window_(window),
-          resolver_(resolver),
-          dialogs_(dialogs),
-          opener_(opener),
-          endpoints_(endpoints) {}
+    Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener);
+    ~Lyrics();
 
-    // Asks for the song's location; the lyrics open when it has answered.
+    // Asks the source for the song's lyrics; they show when it has answered.
     void OpenLyrics();
+    // The window of the last lyrics shown as text; null before any.
+    LyricsWindow* window() const { return lyricsWindow_.get(); }
 
   private:
-    void OpenLyricsFile();
+    void Show(const LyricsAnswer& answer);
 
-    AppState& state_;
     MainWindow& window_;
-    SongResolver& resolver_;
+    CatalogueSource& source_;
     Dialogs& dialogs_;
     UrlOpener& opener_;
-    const CatalogueEndpoints& endpoints_;
+    std::unique_ptr<LyricsWindow> lyricsWindow_;
 };

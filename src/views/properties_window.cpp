@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <limits>
 
+#include "catalogue/catalogue_source.h"
 #include "state/app_state.h"
 #include "ui/controls.h"
 
@@ -22,8 +23,8 @@ TransparentLabel* MakeLabel(QWidget* parent, const char* name, int l, int t, int
 
 }  // namespace
 
-PropertiesWindow::PropertiesWindow(AppState& state, QWidget* parent)
-    : QDialog(parent), state_(state) {
+PropertiesWindow::PropertiesWindow(AppState& state, QWidget* parent, const CatalogueSource* source)
+    : QDialog(parent), state_(state), source_(source) {
     setObjectName("PropertiesWindow");
     setWindowTitle(QString::fromUtf8("文件属性"));
     setFixedSize(384, 207);
@@ -58,7 +59,8 @@ void PropertiesWindow::FillPropertiesWindow() {
     透明标签4->setCaption("文件类型 : " + info("FileType"));
     透明标签5->setCaption("文件大小 : " + info("FileSize") + " Bytes");
     透明标签6->setCaption("媒体时间 : " + duration);
-    地址编辑框->setText(QString::fromStdString(info("SourceURL")));
+    const std::string address = info("SourceURL");
+    地址编辑框->setText(QString::fromStdString(source_ ? source_->ShownAddress(address) : address));
 }
 
 void PropertiesWindow::ClosePropertiesWindow() {
@@ -66,6 +68,6 @@ void PropertiesWindow::ClosePropertiesWindow() {
 }
 
 void PropertiesView::OpenPropertiesWindow() {
-    PropertiesWindow window(state_);
+    PropertiesWindow window(state_, nullptr, &source_);
     runModal(window);
 }

@@ -4,16 +4,19 @@
 #include <functional>
 
 struct AppState;
+class CatalogueSource;
 class QLineEdit;
 class QPushButton;
 class TransparentLabel;
 
 // The modal "文件属性" window: name, type, size, duration and source address of the medium the
-// player holds, taken once when the window is created.
+// player holds, taken once when the window is created. The address is shown as the catalogue
+// source shows it, without credentials.
 class PropertiesWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit PropertiesWindow(AppState& state, QWidget* parent = nullptr);
+    explicit PropertiesWindow(AppState& state, QWidget* parent = nullptr,
+                              const CatalogueSource* source = nullptr);
 
     void FillPropertiesWindow();
     void ClosePropertiesWindow();
@@ -30,16 +33,19 @@ class PropertiesWindow : public QDialog {
 
   private:
     AppState& state_;
+    const CatalogueSource* source_;
 };
 
 // Creates the window, shows it modally and returns when it has been closed. Tests replace the
 // modal run through `runModal`.
 class PropertiesView {
   public:
-    explicit PropertiesView(AppState& state) : state_(state) {}
+    PropertiesView(AppState& state, const CatalogueSource& source)
+        : state_(state), source_(source) {}
     void OpenPropertiesWindow();
     std::function<void(PropertiesWindow&)> runModal = [](PropertiesWindow& w) { w.exec(); };
 
   private:
     AppState& state_;
+    const CatalogueSource& source_;
 };

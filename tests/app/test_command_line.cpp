@@ -40,6 +40,8 @@ class TestCommandLine : public QObject {
   private slots:
     void readsArguments_data();
     void readsArguments();
+    void choosesASubsonicServer_data();
+    void choosesASubsonicServer();
     void handsOverThroughSocket();
     void socketPerLoginSession_data();
     void socketPerLoginSession();
@@ -97,6 +99,44 @@ void TestCommandLine::readsArguments() {
     QCOMPARE(QString::fromStdString(line.endpoints.host), host);
     QCOMPARE(QString::fromStdString(line.endpoints.keywordsUrl), keywords);
     QCOMPARE(line.addresses, addresses);
+}
+
+void TestCommandLine::choosesASubsonicServer_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("address");  // empty: refused
+    QTest::addColumn<QString>("user");
+    QTest::newRow("option") << QStringList{"--catalogue",
+                                           "subsonic+https://me@music.example:4533/s"}
+                            << ""
+                            << "https://music.example:4533/s"
+                            << "me";
+    QTest::newRow("environment") << QStringList{} << "subsonic+http://me@127.0.0.1:4040"
+                                 << "http://127.0.0.1:4040"
+                                 << "me";
+    QTest::newRow("password given") << QStringList{"--catalogue=subsonic+http://me:hunter2@h"} << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("no user") << QStringList{} << "subsonic+http://h:1"
+                             << ""
+                             << "";
+}
+
+void TestCommandLine::choosesASubsonicServer() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(QString, address);
+    QFETCH(QString, user);
+    const CommandLine line = ReadCommandLine(QStringList{"tamboro"} + arguments, environment);
+    QCOMPARE(line.error.isEmpty(), !address.isEmpty());
+    // The text is not repeated: it may hold a password.
+    QVERIFY(!line.error.contains("hunter2"));
+    if (address.isEmpty()) return;
+    QVERIFY(line.subsonic.has_value());
+    QCOMPARE(QString::fromStdString(line.subsonic->address), address);
+    QCOMPARE(QString::fromStdString(line.subsonic->user), user);
+    // The catalogue service's address stays the build's.
+    QCOMPARE(QString::fromStdString(line.endpoints.host), QString(TAMBORO_CATALOGUE_HOST));
 }
 
 // Without the bus name the later start reaches the running one through the local socket.

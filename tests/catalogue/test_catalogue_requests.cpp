@@ -14,6 +14,7 @@
 #include "support/location_requests.h"
 #include "support/pulse_probe.h"
 #include "support/qtest_strings.h"
+#include "support/result_rows.h"
 
 using namespace std::chrono_literals;
 
@@ -21,15 +22,6 @@ namespace {
 
 std::string SearchTarget(const std::string& keyword) {
     return WireAddress(SearchUrl("h", keyword)).substr(8);
-}
-
-// Each row as "number|singer|title".
-QStringList Rows(const ResultList& list) {
-    QStringList rows;
-    for (int r = 0; r < list.rowCount(); ++r)
-        rows << QString::fromStdString(list.cellText(r, 0) + "|" + list.cellText(r, 1) + "|" +
-                                       list.cellText(r, 2));
-    return rows;
 }
 
 bool BusyCursorShown() {
@@ -174,13 +166,13 @@ class CatalogueRequestsTest : public QObject {
         QVERIFY(QTest::qWaitFor([&] { return !h.fixture.targets().empty(); }));
         Search(w, "second");
         QVERIFY(h.drain());
-        QCOMPARE(Rows(*w.播放列表框), QStringList{"1|Two|New"});
+        QCOMPARE(ShownRows(*w.播放列表框), QStringList{"1|Two|New"});
 
         // The replaced request's late answer changes nothing.
         if (!startUpFirst) QVERIFY(QTest::qWaitFor([&] { return h.fixture.delayedAnswers() > 0; }));
         QVERIFY(h.drain());
         QCoreApplication::processEvents();
-        QCOMPARE(Rows(*w.播放列表框), QStringList{"1|Two|New"});
+        QCOMPARE(ShownRows(*w.播放列表框), QStringList{"1|Two|New"});
         QCOMPARE(h.state().resultEntries, (std::vector<std::string>{"", "New$$Two</name>"}));
         QCOMPARE(h.state().listedCount, 1);
         // The start-up sequence still goes on to the hot keywords.

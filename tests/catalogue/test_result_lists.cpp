@@ -11,6 +11,7 @@
 #include "support/app_harness.h"
 #include "support/chart_menu.h"
 #include "support/qtest_strings.h"
+#include "support/result_rows.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ std::string ChartTarget(const std::string& id) {
 // The raw target of a search, as it arrives on the wire.
 std::string SearchTarget(const std::string& keyword) {
     return WireAddress(SearchUrl("h", keyword)).substr(8);
-}
-
-// Each row as "number|singer|title".
-QStringList Rows(const ResultList& list) {
-    QStringList rows;
-    for (int r = 0; r < list.rowCount(); ++r) {
-        rows << QString::fromStdString(list.cellText(r, 0) + "|" + list.cellText(r, 1) + "|" +
-                                       list.cellText(r, 2));
-    }
-    return rows;
 }
 
 }  // namespace
@@ -100,7 +91,7 @@ class ResultListsTest : public QObject {
         h_->state().lastRowIndex = -5;
         h_->app->lists.LoadChartList("5");
         QVERIFY(h_->drain());
-        QCOMPARE(Rows(*w.播放列表框), rows);
+        QCOMPARE(ShownRows(*w.播放列表框), rows);
         QCOMPARE(h_->state().listedCount, listedCount);
         QCOMPARE(h_->state().lastRowIndex, rows.isEmpty() ? -5 : int(rows.size()) - 1);
 
@@ -108,7 +99,7 @@ class ResultListsTest : public QObject {
         w.搜索框->setText("q");
         QTest::mouseClick(w.搜索透明标签, Qt::LeftButton);
         QVERIFY(h_->drain());
-        QCOMPARE(Rows(*w.播放列表框), rows);
+        QCOMPARE(ShownRows(*w.播放列表框), rows);
         QCOMPARE(h_->state().listedCount, listedCount);
         QCOMPARE(h_->state().resultEntries, SplitText(response, "<name>"));
         QCOMPARE(h_->fixture.targets(),
@@ -165,7 +156,7 @@ class ResultListsTest : public QObject {
         QCOMPARE(h_->dialogs.messages[0].text, std::string("搜索内容不能为空."));
         QCOMPARE(h_->dialogs.messages[0].title, std::string("错误"));
         QCOMPARE(h_->dialogs.messages[0].icon, Dialogs::NoIcon);
-        QCOMPARE(Rows(*w.播放列表框), (QStringList{"1|B|A", "2|D|C"}));
+        QCOMPARE(ShownRows(*w.播放列表框), (QStringList{"1|B|A", "2|D|C"}));
         QCOMPARE(h_->state().listedCount, 2);
         QVERIFY(h_->fixture.targets().empty());
     }
@@ -191,7 +182,7 @@ class ResultListsTest : public QObject {
         QTest::mouseClick(w.搜索透明标签, Qt::LeftButton);
         QVERIFY(h_->drain());
         QCOMPARE(h_->fixture.targets(), std::vector<std::string>{target});
-        QCOMPARE(Rows(*w.播放列表框), QStringList{"1|Who|Hit"});
+        QCOMPARE(ShownRows(*w.播放列表框), QStringList{"1|Who|Hit"});
         QVERIFY(h_->dialogs.messages.empty());
     }
 
@@ -309,7 +300,8 @@ class ResultListsTest : public QObject {
         menuItem.choose();
         QVERIFY(h_->drain());
         QCOMPARE(h_->fixture.targets(), std::vector<std::string>{ChartTarget(listId)});
-        QCOMPARE(Rows(*w.播放列表框), QStringList{QString::fromStdString("1|S|Chart " + listId)});
+        QCOMPARE(ShownRows(*w.播放列表框),
+                 QStringList{QString::fromStdString("1|S|Chart " + listId)});
     }
 
   private:

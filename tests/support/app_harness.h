@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
@@ -19,17 +20,26 @@
 
 struct AppHarness {
     // Settings go to a private folder, so that tests never see the user's.
+    // With `subsonic`, the catalogue is that server (an address that is only a path is one on the
+    // fixture); its secret is `subsonicSecret`.
     explicit AppHarness(MediaPlayer* realPlayer = nullptr, Mixer* realMixer = nullptr,
-                        std::unique_ptr<TransferEngine> realEngine = nullptr) {
+                        std::unique_ptr<TransferEngine> realEngine = nullptr,
+                        std::optional<SubsonicAccount> subsonic = std::nullopt) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
         fixture.start();
+        if (subsonic && subsonic->address.rfind("http", 0) != 0)
+            subsonic->address = fixture.url(subsonic->address);
         auto* engine = realEngine ? realEngine.release() : new FakeTransferEngine;
         fakeEngine = dynamic_cast<FakeTransferEngine*>(engine);
         app = std::make_unique<TamboroApp>(Platform{
             realPlayer ? *realPlayer : player, http, realMixer ? *realMixer : mixer, dialogs,
             opener, random, settings, [engine] { return std::unique_ptr<TransferEngine>(engine); },
             CatalogueEndpoints{fixture.host(), fixture.url("/mp3.htm")},
-            [this] { return trayAvailable; }, [this] { ++quits; }});
+            [this] { return trayAvailable; }, [this] { ++quits; }, std::move(subsonic),
+            [this](const SubsonicAccount&) {
+                ++secretsAsked;
+                return subsonicSecret;
+            }});
     }
 
     static bool UseForSettings(const QTemporaryDir& dir) {
@@ -56,5 +66,7 @@ struct AppHarness {
     FakeTransferEngine* fakeEngine = nullptr;  // null when a real engine was given
     bool trayAvailable = true;
     int quits = 0;
+    std::optional<SubsonicSecret> subsonicSecret;
+    int secretsAsked = 0;
     std::unique_ptr<TamboroApp> app;
 };

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,7 +24,10 @@
 // header (empty when it had none) and every Range header are recorded.
 class HttpFixture {
   public:
-    HttpFixture() {
+    HttpFixture() : HttpFixture(std::make_unique<httplib::Server>(), "http") {}
+    // Serves with `server` (an httplib::SSLServer, say) and names `scheme` in url().
+    HttpFixture(std::unique_ptr<httplib::Server> owned, std::string scheme)
+        : owned_(std::move(owned)), server(*owned_), scheme_(std::move(scheme)) {
         server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             targets_.push_back(req.target);
@@ -82,7 +86,7 @@ class HttpFixture {
 
     int port() const { return port_; }
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::string url(const std::string& path) const { return "http://" + host() + path; }
+    std::string url(const std::string& path) const { return scheme_ + "://" + host() + path; }
 
     std::vector<std::string> targets() const {
         std::lock_guard lock(mutex_);
@@ -146,9 +150,14 @@ class HttpFixture {
         });
     }
 
-    httplib::Server server;
+  private:
+    std::unique_ptr<httplib::Server> owned_;
+
+  public:
+    httplib::Server& server;
 
   private:
+    std::string scheme_;
     int port_ = 0;
     std::thread thread_;
     mutable std::mutex mutex_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <string>
 
 #include "ui/result_list.h"
@@ -11,4 +13,13 @@ inline int AddResultRow(ResultList& list, const std::string& singer, const std::
     list.setCellText(row, 1, singer);
     list.setCellText(row, 2, title);
     return row;
+}
+
+// Each row as "number|singer|title".
+inline QStringList ShownRows(const ResultList& list) {
+    QStringList rows;
+    for (int r = 0; r < list.rowCount(); ++r)
+        rows << QString::fromStdString(list.cellText(r, 0) + "|" + list.cellText(r, 1) + "|" +
+                                       list.cellText(r, 2));
+    return rows;
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "catalogue/catalogue_requests.h"
+
+// A song as a list row shows it, with what its source knows of it.
+struct SongRef {
+    std::string id;  // the source's own, opaque; empty where the source has none
+    std::string title;
+    std::string singer;  // as the list shows it
+    std::string suffix;  // "mp3"; empty when unknown
+    int64_t size = -1;   // bytes
+    double length = -1;  // seconds
+};
+
+// Where a song is: the address given to the player or the transfer engine, and the same address
+// as it may be shown (without credentials).
+struct SongLocation {
+    std::string address;  // empty: not found
+    std::string shown;
+    std::string fileBase;  // the offered file name without its extension
+    std::string suffix;    // the offered extension; empty: taken from the address
+};
+
+struct LyricsAnswer {
+    enum Kind { Nothing, OpenAddress, ShowText, NotFound, Failed };
+    Kind kind = Nothing;
+    std::string text;     // the address to open, the lyrics, or the server's message
+    bool synced = false;  // the text is "[mm:ss.xx]line" lines that follow the song
+};
+
+// Where the songs come from: the catalogue service's text protocol, or a Subsonic server. The
+// list operations fill the result list (already emptied) when their answers come; a newer
+// request of the same purpose replaces one on its way.
+class CatalogueSource {
+  public:
+    using Purpose = CatalogueRequests::Purpose;
+    virtual ~CatalogueSource() = default;
+
+    virtual void Search(const std::string& keyword) = 0;
+    virtual void LoadChart(const std::string& listId) = 0;
+    // The two start-up lists, shown together; `then` runs after, or when a newer list replaces
+    // them.
+    virtual void LoadStartupLists(std::function<void()> then) = 0;
+    // Fills the hot-keywords box (already emptied).
+    virtual void LoadHotKeywords() = 0;
+    // The song of a row of the result list.
+    virtual SongRef SongOfRow(int row) const = 0;
+    // Once the source has answered: where the song is.
+    virtual void Locate(Purpose purpose, const SongRef& song,
+                        std::function<void(const SongLocation&)> then) = 0;
+    virtual void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) = 0;
+    // `address` as it may be shown: credentials the source put in it are left out.
+    virtual std::string ShownAddress(const std::string& address) const { return address; }
+    // The player has been given the song's address.
+    virtual void SongStarted(const SongRef&) {}
+};

@@ -1,0 +1,54 @@
+#include "catalogue/subsonic_answer.h"
+
+#include <QJsonDocument>
+
+#include "catalogue/song_resolver.h"
+
+SubsonicAnswer ReadSubsonicAnswer(const std::string& body) {
+    SubsonicAnswer answer;
+    if (body.empty()) {
+        answer.message = "服务器没有答复";
+        return answer;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body));
+    answer.response = document.object().value("subsonic-response").toObject();
+    if (answer.response.isEmpty()) {
+        answer.message = "服务器的答复不是 Subsonic 的答复";
+        return answer;
+    }
+    if (answer.response.value("status").toString() == "ok") {
+        answer.ok = true;
+        return answer;
+    }
+    const QJsonObject error = answer.response.value("error").toObject();
+    answer.code = error.value("code").toInt(0);
+    answer.message = error.value("message").toString().toStdString();
+    if (answer.message.empty()) answer.message = "错误 " + std::to_string(answer.code);
+    return answer;
+}
+
+QJsonArray SubsonicItems(const QJsonValue& value) {
+    if (value.isArray()) return value.toArray();
+    if (value.isObject()) return QJsonArray{value};
+    return {};
+}
+
+std::string SubsonicId(const QJsonValue& value) {
+    if (value.isString()) return value.toString().toStdString();
+    if (value.isDouble()) return QString::number(value.toInteger()).toStdString();
+    return {};
+}
+
+SongRef SubsonicSong(const QJsonObject& child) {
+    SongRef song;
+    song.id = SubsonicId(child.value("id"));
+    song.title = child.value("title").toString().toStdString();
+    song.singer = child.value("artist").toString().toStdString();
+    if (song.singer.empty()) song.singer = kNoSinger;
+    song.suffix = child.value("suffix").toString().toStdString();
+    if (const QJsonValue size = child.value("size"); size.isDouble() && size.toDouble() >= 0)
+        song.size = size.toInteger();
+    if (const QJsonValue length = child.value("duration"); length.isDouble())
+        song.length = length.toDouble();
+    return song;
+}

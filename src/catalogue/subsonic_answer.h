@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <string>
+
+#include "catalogue/catalogue_source.h"
+
+// Reading a Subsonic server's JSON answers. Servers differ: a single result may be an object
+// instead of an array, an empty result leaves its key out, ids may be numbers or strings.
+
+struct SubsonicAnswer {
+    bool ok = false;
+    int code = -1;         // the server's error code; -1 when the answer was not one at all
+    std::string message;   // the server's message, or why the answer could not be read
+    QJsonObject response;  // "subsonic-response"
+};
+
+SubsonicAnswer ReadSubsonicAnswer(const std::string& body);
+
+// The items under `value`: an array's objects, or a single object as one item.
+QJsonArray SubsonicItems(const QJsonValue& value);
+
+// An id as text, whether the server wrote a string or a number.
+std::string SubsonicId(const QJsonValue& value);
+
+// A song ("child") as a list row shows it; a song without an artist shows "Orvanta".
+SongRef SubsonicSong(const QJsonObject& child);

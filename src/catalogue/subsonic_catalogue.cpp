@@ -1,0 +1,456 @@
+#include "catalogue/subsonic_catalogue.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "catalogue/song_resolver.h"
+#include "catalogue/subsonic_answer.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using Params = SubsonicClient::Params;
+
+// Songs a call asks for at most, the most servers give.
+constexpr size_t kPage = 500;
+constexpr size_t kSearchLimit = 1000;
+constexpr size_t kStartupListSize = 30;
+constexpr size_t kHotKeywords = 20;
+constexpr size_t kRecentSearches = 10;
+constexpr int kSearchArtists = 5;
+constexpr int kNewestAlbums = 20;
+// A gathering ends after this many requests or this long, whatever it has by then.
+constexpr int kRequestBudget = 30;
+constexpr int kFilteredPages = 8;
+constexpr std::chrono::seconds kGatherTime{10};
+// Submitted as heard after half the song, but never later than this.
+constexpr double kHeardAfterSeconds = 240;
+
+std::string Number(size_t n) {
+    return std::to_string(n);
+}
+
+std::vector<std::string> Ids(const QJsonArray& items) {
+    std::vector<std::string> ids;
+    for (const QJsonValue& item : items) ids.push_back(SubsonicId(item.toObject().value("id")));
+    return ids;
+}
+
+std::string FileBase(const SongRef& song) {
+    return song.singer == kNoSinger ? song.title : song.title + " - " + song.singer;
+}
+
+std::string LrcTime(double ms) {
+    const auto centis = static_cast<long long>(ms / 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "[%02lld:%02lld.%02lld]", centis / 6000, centis / 100 % 60,
+                  centis % 100);
+    return text;
+}
+
+// OpenSubsonic's structured lyrics: the first synced set where there is one.
+LyricsAnswer StructuredLyrics(const QJsonObject& response) {
+    const QJsonArray sets =
+        SubsonicItems(response.value("lyricsList").toObject().value("structuredLyrics"));
+    if (sets.isEmpty()) return {LyricsAnswer::NotFound, {}};
+    QJsonObject chosen = sets.first().toObject();
+    for (const QJsonValue& set : sets)
+        if (set.toObject().value("synced").toBool()) {
+            chosen = set.toObject();
+            break;
+        }
+    const bool synced = chosen.value("synced").toBool();
+    std::string text;
+    for (const QJsonValue& item : SubsonicItems(chosen.value("line"))) {
+        const QJsonObject line = item.toObject();
+        if (synced) text += LrcTime(line.value("start").toDouble());
+        text += line.value("value").toString().toStdString() + "\n";
+    }
+    if (text.empty()) return {LyricsAnswer::NotFound, {}};
+    return {LyricsAnswer::ShowText, text, synced};
+}
+
+LyricsAnswer PlainLyrics(const QJsonObject& response) {
+    const QString value = response.value("lyrics").toObject().value("value").toString().trimmed();
+    if (value.isEmpty()) return {LyricsAnswer::NotFound, {}};
+    // A lyrics file kept beside the song may be an LRC file.
+    static const QRegularExpression timed(R"(^\[\d+:\d+(\.\d+)?\])",
+                                          QRegularExpression::MultilineOption);
+    return {LyricsAnswer::ShowText, value.toStdString(), timed.match(value).hasMatch()};
+}
+
+}  // namespace
+
+struct SubsonicCatalogue::Gathering {
+    size_t limit;
+    int requestsLeft;
+    std::chrono::steady_clock::time_point deadline;
+    std::vector<SongRef> songs;
+    std::set<std::string> ids;
+
+    bool Finished() const {
+        return songs.size() >= limit || requestsLeft <= 0 ||
+               std::chrono::steady_clock::now() >= deadline;
+    }
+    size_t Room() const { return std::min(kPage, limit - std::min(limit, songs.size())); }
+    // Adds the songs of `items` not listed yet that `keep` accepts, up to the limit.
+    void Add(const QJsonArray& items, const std::function<bool(const QJsonObject&)>& keep = {}) {
+        for (const QJsonValue& item : items) {
+            if (songs.size() >= limit) return;
+            const QJsonObject child = item.toObject();
+            if (keep && !keep(child)) continue;
+            SongRef song = SubsonicSong(child);
+            if (ids.insert(song.id).second) songs.push_back(std::move(song));
+        }
+    }
+};
+
+SubsonicCatalogue::SubsonicCatalogue(AppState& state, MainWindow& window, Dialogs& dialogs,
+                                     CatalogueRequests& requests, SubsonicAccount account,
+                                     SubsonicClient::SecretSource secret)
+    : state_(state),
+      window_(window),
+      dialogs_(dialogs),
+      client_(requests, std::move(account), std::move(secret)) {
+    heard_.setSingleShot(true);
+    connect(&heard_, &QTimer::timeout, this, &SubsonicCatalogue::CountAsHeard);
+}
+
+std::string SubsonicCatalogue::ServerSays(const std::string& message) const {
+    return "音乐服务器 " + client_.account().address + " 出错:" + message;
+}
+
+SubsonicClient::Failed SubsonicCatalogue::ShowFailure() {
+    return [this](const std::string& message) {
+        dialogs_.MessageBox(ServerSays(message), "错误", Dialogs::Exclamation);
+    };
+}
+
+SubsonicCatalogue::GatheringPtr SubsonicCatalogue::Gather(size_t limit, int requests) const {
+    return std::make_shared<Gathering>(
+        Gathering{limit, requests, std::chrono::steady_clock::now() + kGatherTime, {}, {}});
+}
+
+void SubsonicCatalogue::Ask(const GatheringPtr& g, const std::string& method, const Params& params,
+                            SubsonicClient::Ok ok) {
+    --g->requestsLeft;
+    client_.Call(Purpose::List, method, params, std::move(ok), ShowFailure());
+}
+
+void SubsonicCatalogue::ShowRows(const std::vector<SongRef>& songs) {
+    ResultList& list = *window_.播放列表框;
+    if (list.rowCount() == 0) rows_.clear();
+    for (const SongRef& song : songs) {
+        const int row = list.insertRow();
+        state_.lastRowIndex = row;
+        state_.listCursor = row + 1;
+        list.setCellText(row, 0, std::to_string(row + 1));
+        list.setCellText(row, 1, song.singer);
+        list.setCellText(row, 2, song.title);
+        rows_.resize(static_cast<size_t>(row) + 1);
+        rows_[static_cast<size_t>(row)] = song;
+    }
+    // Random play draws from every row.
+    state_.listedCount = list.rowCount();
+}
+
+// ---- search
+
+void SubsonicCatalogue::Search(const std::string& keyword) {
+    RememberSearch(keyword);
+    SearchPage(Gather(kSearchLimit, kRequestBudget), keyword, 0, {});
+}
+
+void SubsonicCatalogue::SearchPage(const GatheringPtr& g, const std::string& keyword, size_t offset,
+                                   std::deque<std::string> artists) {
+    Ask(g, "search3",
+        {{"query", keyword},
+         {"songCount", Number(kPage)},
+         {"songOffset", Number(offset)},
+         {"artistCount", Number(offset == 0 ? kSearchArtists : 0)},
+         {"albumCount", "0"}},
+        [this, g, keyword, offset, artists](const QJsonObject& response) mutable {
+            const QJsonObject found = response.value("searchResult3").toObject();
+            const QJsonArray songs = SubsonicItems(found.value("song"));
+            g->Add(songs);
+            for (const std::string& id : Ids(SubsonicItems(found.value("artist"))))
+                artists.push_back(id);
+            if (static_cast<size_t>(songs.size()) == kPage && !g->Finished())
+                return SearchPage(g, keyword, offset + kPage, std::move(artists));
+            ArtistAlbums(g, std::move(artists), {},
+                         [this](const GatheringPtr& all) { ShowRows(all->songs); });
+        });
+}
+
+void SubsonicCatalogue::ArtistAlbums(const GatheringPtr& g, std::deque<std::string> artists,
+                                     std::deque<std::string> albums, Done done) {
+    if (artists.empty() || g->Finished()) return AlbumSongs(g, std::move(albums), std::move(done));
+    const std::string artist = artists.front();
+    artists.pop_front();
+    Ask(g, "getArtist", {{"id", artist}},
+        [this, g, artists, albums, done](const QJsonObject& response) mutable {
+            for (const std::string& id :
+                 Ids(SubsonicItems(response.value("artist").toObject().value("album"))))
+                albums.push_back(id);
+            ArtistAlbums(g, std::move(artists), std::move(albums), std::move(done));
+        });
+}
+
+void SubsonicCatalogue::AlbumSongs(const GatheringPtr& g, std::deque<std::string> albums,
+                                   Done done) {
+    if (albums.empty() || g->Finished()) return done(g);
+    const std::string album = albums.front();
+    albums.pop_front();
+    Ask(g, "getAlbum", {{"id", album}},
+        [this, g, albums, done](const QJsonObject& response) mutable {
+            g->Add(SubsonicItems(response.value("album").toObject().value("song")));
+            AlbumSongs(g, std::move(albums), std::move(done));
+        });
+}
+
+void SubsonicCatalogue::RememberSearch(const std::string& keyword) {
+    std::erase(recentSearches_, keyword);
+    recentSearches_.push_front(keyword);
+    if (recentSearches_.size() > kRecentSearches) recentSearches_.pop_back();
+}
+
+// ---- charts
+
+void SubsonicCatalogue::LoadChart(const std::string& listId) {
+    const SubsonicChart chart = SubsonicChartFor(listId);
+    const Done show = [this](const GatheringPtr& g) { ShowRows(g->songs); };
+    switch (chart.kind) {
+        case SubsonicChart::Random:
+            return RandomSongs(Gather(chart.limit, 1), {}, show);
+        case SubsonicChart::Years: {
+            Params years;
+            if (chart.fromYear > 0) years.emplace_back("fromYear", std::to_string(chart.fromYear));
+            if (chart.toYear > 0) years.emplace_back("toYear", std::to_string(chart.toYear));
+            return RandomSongs(Gather(chart.limit, 1), years, show);
+        }
+        case SubsonicChart::Newest: {
+            const GatheringPtr g = Gather(chart.limit, kRequestBudget);
+            return Ask(
+                g, "getAlbumList2", {{"type", "newest"}, {"size", Number(kNewestAlbums)}},
+                [this, g, show](const QJsonObject& response) {
+                    const std::vector<std::string> ids =
+                        Ids(SubsonicItems(response.value("albumList2").toObject().value("album")));
+                    AlbumSongs(g, {ids.begin(), ids.end()}, show);
+                });
+        }
+        case SubsonicChart::Genres: {
+            const GatheringPtr g = Gather(chart.limit, kRequestBudget);
+            return Ask(g, "getGenres", {}, [this, g, chart, show](const QJsonObject& response) {
+                std::deque<std::string> matching;
+                for (const QJsonValue& item :
+                     SubsonicItems(response.value("genres").toObject().value("genre"))) {
+                    const std::string name =
+                        item.toObject().value("value").toString().toStdString();
+                    if (ContainsAnyWord(name, chart.words)) matching.push_back(name);
+                }
+                GenreSongs(g, std::move(matching), 0, show);
+            });
+        }
+        case SubsonicChart::Filtered:
+            return FilteredPage(Gather(chart.limit, kFilteredPages), chart, 0, show);
+    }
+}
+
+void SubsonicCatalogue::RandomSongs(const GatheringPtr& g, Params params, Done done) {
+    params.emplace_back("size", Number(g->Room()));
+    Ask(g, "getRandomSongs", params, [g, done](const QJsonObject& response) {
+        g->Add(SubsonicItems(response.value("randomSongs").toObject().value("song")));
+        done(g);
+    });
+}
+
+void SubsonicCatalogue::GenreSongs(const GatheringPtr& g, std::deque<std::string> genres,
+                                   size_t offset, Done done) {
+    if (genres.empty() || g->Finished()) return done(g);
+    Ask(g, "getSongsByGenre",
+        {{"genre", genres.front()}, {"count", Number(kPage)}, {"offset", Number(offset)}},
+        [this, g, genres, offset, done](const QJsonObject& response) mutable {
+            const QJsonArray songs =
+                SubsonicItems(response.value("songsByGenre").toObject().value("song"));
+            g->Add(songs);
+            if (static_cast<size_t>(songs.size()) == kPage)
+                return GenreSongs(g, std::move(genres), offset + kPage, std::move(done));
+            genres.pop_front();
+            GenreSongs(g, std::move(genres), 0, std::move(done));
+        });
+}
+
+void SubsonicCatalogue::FilteredPage(const GatheringPtr& g, const SubsonicChart& chart,
+                                     size_t offset, Done done) {
+    // An empty query lists the whole catalogue, a page at a time.
+    Ask(g, "search3",
+        {{"query", ""},
+         {"songCount", Number(kPage)},
+         {"songOffset", Number(offset)},
+         {"artistCount", "0"},
+         {"albumCount", "0"}},
+        [this, g, chart, offset, done](const QJsonObject& response) {
+            const QJsonArray songs =
+                SubsonicItems(response.value("searchResult3").toObject().value("song"));
+            g->Add(songs, [&chart](const QJsonObject& child) {
+                const std::string singer = child.value("artist").toString().toStdString();
+                // Title and singer together: a Japanese title sung by a singer written in kanji
+                // is Japanese.
+                const std::string named =
+                    child.value("title").toString().toStdString() + " " + singer;
+                for (const SubsonicChart::Script script : chart.scripts)
+                    if (WrittenIn(named, script)) return true;
+                return ContainsAnyWord(singer, chart.singerWords) ||
+                       ContainsAnyWord(child.value("genre").toString().toStdString(), chart.words);
+            });
+            if (static_cast<size_t>(songs.size()) == kPage && !g->Finished())
+                return FilteredPage(g, chart, offset + kPage, done);
+            done(g);
+        });
+}
+
+// ---- start-up lists and hot keywords
+
+void SubsonicCatalogue::LoadStartupLists(std::function<void()> then) {
+    const Params size{{"size", Number(kStartupListSize)}};
+    const auto songs = [](const QJsonObject& response) {
+        std::vector<SongRef> list;
+        for (const QJsonValue& item :
+             SubsonicItems(response.value("randomSongs").toObject().value("song")))
+            list.push_back(SubsonicSong(item.toObject()));
+        return list;
+    };
+    client_.Call(
+        Purpose::List, "getRandomSongs", size,
+        [this, then, size, songs](const QJsonObject& featured) {
+            client_.Call(
+                Purpose::List, "getRandomSongs", size,
+                [this, then, first = songs(featured), songs](const QJsonObject& results) {
+                    ShowRows(first);
+                    ShowRows(songs(results));
+                    if (then) then();
+                },
+                ShowFailure(), then);
+        },
+        ShowFailure(), then);
+}
+
+void SubsonicCatalogue::LoadHotKeywords() {
+    QComboBox& box = *window_.关键字框;
+    for (const std::string& keyword : recentSearches_) box.addItem(QString::fromStdString(keyword));
+    box.setCurrentIndex(-1);
+    client_.Call(
+        Purpose::Keywords, "getArtists", {},
+        [&box](const QJsonObject& response) {
+            std::vector<std::pair<int, QString>> artists;
+            for (const QJsonValue& index :
+                 SubsonicItems(response.value("artists").toObject().value("index")))
+                for (const QJsonValue& item : SubsonicItems(index.toObject().value("artist"))) {
+                    const QJsonObject artist = item.toObject();
+                    artists.emplace_back(artist.value("albumCount").toInt(),
+                                         artist.value("name").toString());
+                }
+            std::stable_sort(artists.begin(), artists.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [albums, name] : artists) {
+                if (static_cast<size_t>(box.count()) >= kHotKeywords) break;
+                if (!name.isEmpty() && box.findText(name) < 0) box.addItem(name);
+            }
+            box.setCurrentIndex(-1);
+        },
+        ShowFailure());
+}
+
+// ---- songs
+
+SongRef SubsonicCatalogue::SongOfRow(int row) const {
+    const ResultList& list = *window_.播放列表框;
+    const std::string title = list.cellText(row, 2);
+    if (row >= 0 && static_cast<size_t>(row) < rows_.size() &&
+        rows_[static_cast<size_t>(row)].title == title)
+        return rows_[static_cast<size_t>(row)];
+    // A row the server did not list has no id: nothing to find it by.
+    SongRef song;
+    song.title = title;
+    song.singer = list.cellText(row, 1);
+    return song;
+}
+
+void SubsonicCatalogue::Locate(Purpose purpose, const SongRef& song,
+                               std::function<void(const SongLocation&)> then) {
+    if (song.id.empty()) return then({});
+    client_.Address(
+        purpose, purpose == Purpose::Download ? "download" : "stream", {{"id", song.id}},
+        [this, purpose, song, then](const std::string& used, const std::string& shown) {
+            if (purpose == Purpose::Play) playAddress_ = used;
+            then({used, shown, FileBase(song), song.suffix});
+        },
+        ShowFailure());
+}
+
+std::string SubsonicCatalogue::ShownAddress(const std::string& address) const {
+    return client_.ShownAddress(address);
+}
+
+void SubsonicCatalogue::FindLyrics(const SongRef& song,
+                                   std::function<void(const LyricsAnswer&)> then) {
+    if (song.id.empty()) return then({LyricsAnswer::NotFound, {}});
+    const SubsonicClient::Failed failed = [this, then](const std::string& message) {
+        then({LyricsAnswer::Failed, ServerSays(message)});
+    };
+    client_.Settle(
+        Purpose::Lyrics,
+        [this, song, then, failed] {
+            if (client_.Offers("songLyrics")) {
+                client_.Call(
+                    Purpose::Lyrics, "getLyricsBySongId", {{"id", song.id}},
+                    [then](const QJsonObject& response) { then(StructuredLyrics(response)); },
+                    failed);
+                return;
+            }
+            client_.Call(
+                Purpose::Lyrics, "getLyrics",
+                {{"artist", song.singer == kNoSinger ? "" : song.singer}, {"title", song.title}},
+                [then](const QJsonObject& response) { then(PlainLyrics(response)); }, failed);
+        },
+        failed);
+}
+
+// ---- scrobbling
+
+void SubsonicCatalogue::SongStarted(const SongRef& song) {
+    if (song.id.empty()) return;
+    heardAddress_ = playAddress_;
+    heardId_ = song.id;
+    Scrobble(song.id, false);
+    const double after =
+        song.length > 0 ? std::min(song.length / 2, kHeardAfterSeconds) : kHeardAfterSeconds;
+    heard_.start(static_cast<int>(after * 1000));
+}
+
+void SubsonicCatalogue::CountAsHeard() {
+    const MediaPlayer& player = window_.MP3播放器;
+    const int state = player.playState();
+    if (player.URL() != heardAddress_ ||
+        (state != Playing && state != Paused && state != Buffering))
+        return;
+    Scrobble(heardId_, true);
+}
+
+void SubsonicCatalogue::Scrobble(const std::string& id, bool submission) {
+    // Only the first failure is shown: a server without scrobbling would say so at every song.
+    client_.Call(
+        Purpose::Play, "scrobble", {{"id", id}, {"submission", submission ? "true" : "false"}},
+        [](const QJsonObject&) {},
+        [this](const std::string& message) {
+            if (scrobbleFailureShown_) return;
+            scrobbleFailureShown_ = true;
+            ShowFailure()(message);
+        });
+}

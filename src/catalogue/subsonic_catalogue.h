@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_source.h"
+#include "catalogue/subsonic_charts.h"
+#include "catalogue/subsonic_client.h"
+
+struct AppState;
+class Dialogs;
+class MainWindow;
+
+// A Subsonic or OpenSubsonic server as the catalogue (the README's table shows which calls each
+// command makes). Rows carry the server's song ids; lists are asked for in pages of 500 within
+// their limits, and every failure is shown with the server's message.
+class SubsonicCatalogue : public QObject, public CatalogueSource {
+    Q_OBJECT
+  public:
+    SubsonicCatalogue(AppState& state, MainWindow& window, Dialogs& dialogs,
+                      CatalogueRequests& requests, SubsonicAccount account,
+                      SubsonicClient::SecretSource secret);
+
+    void Search(const std::string& keyword) override;
+    void LoadChart(const std::string& listId) override;
+    void LoadStartupLists(std::function<void()> then) override;
+    void LoadHotKeywords() override;
+    SongRef SongOfRow(int row) const override;
+    void Locate(Purpose purpose, const SongRef& song,
+                std::function<void(const SongLocation&)> then) override;
+    void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) override;
+    std::string ShownAddress(const std::string& address) const override;
+    void SongStarted(const SongRef& song) override;
+
+    const SubsonicClient& client() const { return client_; }
+    // Runs out when the song playing counts as heard (half its length, at most 4 minutes).
+    QTimer& heardTimer() { return heard_; }
+
+  private:
+    struct Gathering;
+    using GatheringPtr = std::shared_ptr<Gathering>;
+    using Done = std::function<void(const GatheringPtr&)>;
+
+    GatheringPtr Gather(size_t limit, int requests) const;
+    // One list request of a gathering, counted against its budget.
+    void Ask(const GatheringPtr& g, const std::string& method, const SubsonicClient::Params& params,
+             SubsonicClient::Ok ok);
+    void SearchPage(const GatheringPtr& g, const std::string& keyword, size_t offset,
+                    std::deque<std::string> artists);
+    void ArtistAlbums(const GatheringPtr& g, std::deque<std::string> artists,
+                      std::deque<std::string> albums, Done done);
+    void AlbumSongs(const GatheringPtr& g, std::deque<std::string> albums, Done done);
+    void GenreSongs(const GatheringPtr& g, std::deque<std::string> genres, size_t offset,
+                    Done done);
+    void FilteredPage(const GatheringPtr& g, const SubsonicChart& chart, size_t offset, Done done);
+    void RandomSongs(const GatheringPtr& g, SubsonicClient::Params params, Done done);
+    // Appends rows for `songs` below those shown, numbered on from them.
+    void ShowRows(const std::vector<SongRef>& songs);
+    void RememberSearch(const std::string& keyword);
+    void Scrobble(const std::string& id, bool submission);
+    void CountAsHeard();
+    // The text a failure is shown with: the server and its own message.
+    std::string ServerSays(const std::string& message) const;
+    SubsonicClient::Failed ShowFailure();
+
+    AppState& state_;
+    MainWindow& window_;
+    Dialogs& dialogs_;
+    SubsonicClient client_;
+    // The songs of the rows, by row.
+    std::vector<SongRef> rows_;
+    std::deque<std::string> recentSearches_;
+    std::string playAddress_;
+    std::string heardAddress_;
+    std::string heardId_;
+    QTimer heard_;
+    bool scrobbleFailureShown_ = false;
+};

@@ -1,0 +1,147 @@
+#include "catalogue/subsonic_client.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include "catalogue/subsonic_answer.h"
+
+namespace {
+
+constexpr char kFixedParams[] = "f=json&c=tamboro&v=1.16.1";
+// Servers that take no token: Supysonic answers 10 (a required parameter is missing), LDAP and
+// others 41 (token authentication not supported).
+constexpr int kMissingParameter = 10;
+constexpr int kNoTokens = 41;
+
+std::string Encoded(const std::string& text) {
+    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+}
+
+}  // namespace
+
+std::string SubsonicClient::PlainAddress(const std::string& method, const Params& params) const {
+    std::string address = account_.address + "/rest/" + method + "?";
+    for (const auto& [name, value] : params) address += name + "=" + Encoded(value) + "&";
+    return address + kFixedParams;
+}
+
+std::string SubsonicClient::Credentials() {
+    if (login_ == Login::ApiKey) return "&apiKey=" + Encoded(account_.apiKey);
+    const std::string user = "&u=" + Encoded(account_.user);
+    if (login_ == Login::Password)
+        return user +
+               "&p=enc:" + QByteArray::fromStdString(account_.password).toHex().toStdString();
+    quint32 random[3];
+    QRandomGenerator::system()->fillRange(random);
+    const std::string salt =
+        QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex().toStdString();
+    const std::string token =
+        QCryptographicHash::hash(QByteArray::fromStdString(account_.password + salt),
+                                 QCryptographicHash::Md5)
+            .toHex()
+            .toStdString();
+    return user + "&t=" + token + "&s=" + salt;
+}
+
+std::string SubsonicClient::ShownAddress(const std::string& address) const {
+    if (address.rfind(account_.address + "/rest/", 0) != 0) return address;
+    // Values are percent-encoded, so these markers only begin the credentials.
+    for (const char* marker : {"&u=", "&apiKey="})
+        if (const size_t at = address.find(marker); at != std::string::npos)
+            return address.substr(0, at);
+    return address;
+}
+
+bool SubsonicClient::HaveSecret(const Failed& failed) {
+    if (!secretRead_) {
+        secretRead_ = true;
+        if (const std::optional<SubsonicSecret> secret =
+                secret_ ? secret_(account_) : std::nullopt) {
+            account_.password = secret->password;
+            account_.apiKey = secret->apiKey;
+        }
+    }
+    if (!account_.password.empty() || !account_.apiKey.empty()) return true;
+    failed("没有 " + account_.user + " 在 " + account_.address + " 的密码");
+    return false;
+}
+
+void SubsonicClient::Probe(Purpose purpose, std::function<void()> then,
+                           std::function<void()> replaced) {
+    // Extensions are public: asked without credentials. A server without them answers an
+    // error or not at all, which only means it offers none.
+    requests_.Fetch(
+        purpose, PlainAddress("getOpenSubsonicExtensions", {}),
+        [this, then = std::move(then)](const std::string& body) {
+            probed_ = true;
+            const SubsonicAnswer answer = ReadSubsonicAnswer(body);
+            if (answer.ok) {
+                for (const QJsonValue& item :
+                     SubsonicItems(answer.response.value("openSubsonicExtensions")))
+                    extensions_.insert(item.toObject().value("name").toString().toStdString());
+            }
+            // A key alone is tried even where it is not listed: the server's answer says why not.
+            const bool key = !account_.apiKey.empty();
+            login_ = key && (Offers("apiKeyAuth") || account_.password.empty()) ? Login::ApiKey
+                                                                                : Login::Token;
+            then();
+        },
+        std::move(replaced));
+}
+
+void SubsonicClient::Call(Purpose purpose, const std::string& method, const Params& params, Ok ok,
+                          Failed failed, std::function<void()> replaced) {
+    if (!HaveSecret(failed)) return;
+    if (!probed_) {
+        Probe(
+            purpose,
+            [this, purpose, method, params, ok, failed, replaced] {
+                Send(purpose, method, params, ok, failed, replaced);
+            },
+            replaced);
+        return;
+    }
+    Send(purpose, method, params, std::move(ok), std::move(failed), std::move(replaced));
+}
+
+void SubsonicClient::Send(Purpose purpose, const std::string& method, const Params& params, Ok ok,
+                          Failed failed, std::function<void()> replaced) {
+    const Login tried = login_;
+    requests_.Fetch(
+        purpose, PlainAddress(method, params) + Credentials(),
+        [this, purpose, method, params, ok, failed, replaced, tried](const std::string& body) {
+            const SubsonicAnswer answer = ReadSubsonicAnswer(body);
+            if (answer.ok) return ok(answer.response);
+            if (tried == Login::Token &&
+                (answer.code == kMissingParameter || answer.code == kNoTokens)) {
+                login_ = Login::Password;
+                return Send(purpose, method, params, ok, failed, replaced);
+            }
+            failed(answer.message);
+        },
+        replaced);
+}
+
+void SubsonicClient::Settle(Purpose purpose, std::function<void()> then, Failed failed) {
+    const uint64_t wait = ++waits_[purpose];
+    if (login_ != Login::Unknown && probed_) return then();
+    Call(
+        purpose, "ping", {},
+        [this, purpose, wait, then = std::move(then)](const QJsonObject&) {
+            if (wait == waits_[purpose]) then();
+        },
+        std::move(failed));
+}
+
+void SubsonicClient::Address(
+    Purpose purpose, const std::string& method, const Params& params,
+    std::function<void(const std::string& used, const std::string& shown)> then, Failed failed) {
+    Settle(
+        purpose,
+        [this, method, params, then = std::move(then)] {
+            const std::string shown = PlainAddress(method, params);
+            then(shown + Credentials(), shown);
+        },
+        std::move(failed));
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonObject>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/catalogue_requests.h"
+#include "catalogue/subsonic_account.h"
+
+// Calls of one Subsonic server's API through the window's request queue. How to log in is found
+// out once a run and kept: an API key when one is given and the server offers them, else a token
+// with a fresh salt each request, else (when the server refuses tokens with error 10 or 41) the
+// password as "enc:" hex. Credentials always come last in an address, so that the address
+// without them can be shown.
+class SubsonicClient {
+  public:
+    using Purpose = CatalogueRequests::Purpose;
+    using Params = std::vector<std::pair<std::string, std::string>>;
+    using Ok = std::function<void(const QJsonObject& response)>;
+    // Gets the text to show the user: the server's own message where it sent one.
+    using Failed = std::function<void(const std::string& message)>;
+    using SecretSource = std::function<std::optional<SubsonicSecret>(const SubsonicAccount&)>;
+    enum class Login { Unknown, ApiKey, Token, Password };
+
+    SubsonicClient(CatalogueRequests& requests, SubsonicAccount account, SecretSource secret)
+        : requests_(requests), account_(std::move(account)), secret_(std::move(secret)) {}
+
+    // Asks `method` with `params`; `ok` gets "subsonic-response" of a successful answer. When a
+    // newer request of the purpose replaces this one, `replaced` runs instead.
+    void Call(Purpose purpose, const std::string& method, const Params& params, Ok ok,
+              Failed failed, std::function<void()> replaced = {});
+    // Once the way to log in is known: the address of `method` with `params`, credentials
+    // included, and the same address without them. A newer call of the same purpose drops an
+    // older one still waiting.
+    void Address(Purpose purpose, const std::string& method, const Params& params,
+                 std::function<void(const std::string& used, const std::string& shown)> then,
+                 Failed failed);
+    // Once the way to log in is known, runs `then`.
+    void Settle(Purpose purpose, std::function<void()> then, Failed failed);
+    // `address` without the credentials this client put in it.
+    std::string ShownAddress(const std::string& address) const;
+    // Whether the server listed the OpenSubsonic extension `name`.
+    bool Offers(const std::string& name) const { return extensions_.count(name) > 0; }
+    Login login() const { return login_; }
+    const SubsonicAccount& account() const { return account_; }
+
+  private:
+    std::string PlainAddress(const std::string& method, const Params& params) const;
+    std::string Credentials();
+    // Reads the secret once; false (with `failed` told) when there is none.
+    bool HaveSecret(const Failed& failed);
+    void Probe(Purpose purpose, std::function<void()> then, std::function<void()> replaced);
+    void Send(Purpose purpose, const std::string& method, const Params& params, Ok ok,
+              Failed failed, std::function<void()> replaced);
+
+    CatalogueRequests& requests_;
+    SubsonicAccount account_;
+    SecretSource secret_;
+    bool secretRead_ = false;
+    bool probed_ = false;
+    Login login_ = Login::Unknown;
+    std::set<std::string> extensions_;
+    std::array<uint64_t, CatalogueRequests::kPurposeCount> waits_{};
+};
