@@ -53,6 +53,8 @@ class CatalogueSource {
     virtual void Locate(Purpose purpose, const SongRef& song,
                         std::function<void(const SongLocation&)> then) = 0;
     virtual void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) = 0;
+    // Drops the request of `purpose` on its way, if any: its answer is never applied.
+    virtual void Drop(Purpose purpose) = 0;
     // `address` as it may be shown: credentials the source put in it are left out.
     virtual std::string ShownAddress(const std::string& address) const { return address; }
     // The player has been given the song's address.

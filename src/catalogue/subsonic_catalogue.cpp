@@ -398,6 +398,10 @@ std::string SubsonicCatalogue::ShownAddress(const std::string& address) const {
     return client_.ShownAddress(address);
 }
 
+void SubsonicCatalogue::Drop(Purpose purpose) {
+    client_.Drop(purpose);
+}
+
 void SubsonicCatalogue::FindLyrics(const SongRef& song,
                                    std::function<void(const LyricsAnswer&)> then) {
     if (song.id.empty()) return then({LyricsAnswer::NotFound, {}});

@@ -34,6 +34,7 @@ class SubsonicCatalogue : public QObject, public CatalogueSource {
     void Locate(Purpose purpose, const SongRef& song,
                 std::function<void(const SongLocation&)> then) override;
     void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) override;
+    void Drop(Purpose purpose) override;
     std::string ShownAddress(const std::string& address) const override;
     void SongStarted(const SongRef& song) override;
 

@@ -134,6 +134,11 @@ void SubsonicClient::Settle(Purpose purpose, std::function<void()> then, Failed 
         std::move(failed));
 }
 
+void SubsonicClient::Drop(Purpose purpose) {
+    ++waits_[purpose];
+    requests_.Drop(purpose);
+}
+
 void SubsonicClient::Address(
     Purpose purpose, const std::string& method, const Params& params,
     std::function<void(const std::string& used, const std::string& shown)> then, Failed failed) {

@@ -43,6 +43,8 @@ class SubsonicClient {
                  Failed failed);
     // Once the way to log in is known, runs `then`.
     void Settle(Purpose purpose, std::function<void()> then, Failed failed);
+    // Drops the call of `purpose` on its way and any step still waiting to follow it.
+    void Drop(Purpose purpose);
     // `address` without the credentials this client put in it.
     std::string ShownAddress(const std::string& address) const;
     // Whether the server listed the OpenSubsonic extension `name`.

@@ -110,6 +110,10 @@ void TextCatalogue::Locate(Purpose purpose, const SongRef& song,
         });
 }
 
+void TextCatalogue::Drop(Purpose purpose) {
+    resolver_.Drop(purpose);
+}
+
 void TextCatalogue::FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) {
     resolver_.QuerySongLocation(Purpose::Lyrics, song.title, song.singer,
                                 [this, then = std::move(then)] { then(LyricsFromLocation()); });

@@ -33,6 +33,7 @@ class TextCatalogue : public CatalogueSource {
     void Locate(Purpose purpose, const SongRef& song,
                 std::function<void(const SongLocation&)> then) override;
     void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) override;
+    void Drop(Purpose purpose) override;
 
   private:
     // One row for every piece after the first, numbered from 1.

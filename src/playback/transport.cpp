@@ -82,7 +82,7 @@ void Transport::StopPlayback() {
 }
 
 void Transport::DropPendingPlay() {
-    resolver_.Drop(SongResolver::Purpose::Play);
+    source_.Drop(CatalogueSource::Purpose::Play);
 }
 
 void Transport::SeekBy(double seconds) {
