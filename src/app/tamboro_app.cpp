@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "playback/settings_store.h"
 #include "state/media_player.h"
 
 namespace {
@@ -13,6 +14,9 @@ constexpr int kStartWithoutPaintMs = 1000;
 TamboroApp::TamboroApp(Platform platform_)
     : platform(std::move(platform_)),
       window(platform.player, platform.mixer),
+      notifier(QDBusConnection::sessionBus(), [this] { return window.trayIcon(); }),
+      notices(notifier),
+      nowPlaying(state, window.MP3播放器),
       requests(platform.http),
       resolver(state, requests, platform.endpoints),
       lists(state, window, requests, platform.dialogs, platform.endpoints),
@@ -21,12 +25,15 @@ TamboroApp::TamboroApp(Platform platform_)
       playStateDisplay(state, window),
       autoAdvance(state, window, resolver, platform.settings, platform.random, platform.dialogs),
       volume(state, window, platform.dialogs),
-      downloads(state, window, resolver, platform.dialogs),
-      lyrics(state, window, resolver, platform.dialogs, platform.urlOpener, platform.endpoints),
-      properties(state),
+      playNotices(window.MP3播放器, nowPlaying, notices),
+      downloads(state, window, resolver, platform.dialogs, notices),
+      lyrics(state, window, resolver, platform.dialogs, platform.urlOpener, platform.endpoints,
+             notices),
+      properties(state, nowPlaying),
       chrome(window, platform.trayAvailable, [this] { EndProgram(); }) {
     InitAppState(state, platform.makeTransferEngine());
     BindEvents();
+    BindNotices();
 }
 
 TamboroApp::~TamboroApp() {
@@ -53,6 +60,7 @@ void TamboroApp::OnMainWindowCreated() {
     state.playerSettings = ObtainSettings(player);
     state.playerNetwork = ObtainNetwork(player);
     autoAdvance.RestorePlaySettings();
+    notices.songChangesShown = platform.settings.ReadText("Notify") != "假";
     window.ShapeFromBackground();
     // The toolkit's own style already matches the desktop: nothing to switch.
     volume.SetInitialVolume();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -11,7 +12,11 @@
 #include "catalogue/song_resolver.h"
 #include "catalogue/startup_lists.h"
 #include "download/downloads.h"
+#include "notify/desktop_notifier.h"
+#include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/now_playing.h"
+#include "playback/play_notices.h"
 #include "playback/play_state_display.h"
 #include "playback/transport.h"
 #include "sound/volume_control.h"
@@ -61,6 +66,9 @@ class TamboroApp {
     // the shared state; only the first call
     // does anything.
     void RunCleanup();
+    // Plays the first of addresses given together (command line, a second start) and tells the
+    // user that the others were not played.
+    void PlayGivenAddresses(const QStringList& addresses);
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
     bool cleanedUp() const { return cleanedUp_; }
@@ -68,6 +76,9 @@ class TamboroApp {
     Platform platform;
     AppState state;
     MainWindow window;
+    DesktopNotifier notifier;
+    Notices notices;
+    NowPlaying nowPlaying;
     CatalogueRequests requests;
     SongResolver resolver;
     ResultLists lists;
@@ -76,6 +87,7 @@ class TamboroApp {
     PlayStateDisplay playStateDisplay;
     AutoAdvance autoAdvance;
     VolumeControl volume;
+    PlayNotices playNotices;
     Downloads downloads;
     Lyrics lyrics;
     PropertiesView properties;
@@ -83,6 +95,8 @@ class TamboroApp {
 
   private:
     void BindEvents();
+    // What is told beside the window: failures and song changes.
+    void BindNotices();
     bool cleanedUp_ = false;
     bool started_ = false;
     // The context of every binding of the event map: deleting it cuts them all, queued calls

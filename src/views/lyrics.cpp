@@ -3,6 +3,7 @@
 #include "catalogue/requests.h"
 #include "catalogue/song_resolver.h"
 #include "catalogue/text.h"
+#include "notify/notices.h"
 #include "state/app_state.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -27,5 +28,7 @@ void Lyrics::OpenLyricsFile() {
     if (state_.lyricsId == "0") return;
     state_.lyricsDirParts = LyricsDirectoryParts(state_.lyricsId);
     state_.lyricsUrl = LyricsFileUrl(endpoints_.host, state_.lyricsId);
-    opener_.Open(state_.lyricsUrl);
+    opener_.Open(state_.lyricsUrl, [this, url = state_.lyricsUrl](const std::string& reason) {
+        notices_.LyricsNotOpened(url, reason);
+    });
 }

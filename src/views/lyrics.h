@@ -3,6 +3,7 @@
 struct AppState;
 class Dialogs;
 class MainWindow;
+class Notices;
 class SongResolver;
 class UrlOpener;
 struct CatalogueEndpoints;
@@ -11,13 +12,14 @@ struct CatalogueEndpoints;
 class Lyrics {
   public:
     Lyrics(AppState& state, MainWindow& window, SongResolver& resolver, Dialogs& dialogs,
-           UrlOpener& opener, const CatalogueEndpoints& endpoints)
+           UrlOpener& opener, const CatalogueEndpoints& endpoints, Notices& notices)
         : state_(state),
           window_(window),
           resolver_(resolver),
           dialogs_(dialogs),
           opener_(opener),
-          endpoints_(endpoints) {}
+          endpoints_(endpoints),
+          notices_(notices) {}
 
     // Asks for the song's location; the lyrics open when it has answered.
     void OpenLyrics();
@@ -31,4 +33,5 @@ class Lyrics {
     Dialogs& dialogs_;
     UrlOpener& opener_;
     const CatalogueEndpoints& endpoints_;
+    Notices& notices_;
 };

@@ -3,17 +3,20 @@
 #include <QDialog>
 #include <functional>
 
+#include "playback/now_playing.h"
+
 struct AppState;
 class QLineEdit;
 class QPushButton;
 class TransparentLabel;
 
 // The modal "文件属性" window: name, type, size, duration and source address of the medium the
-// player holds, taken once when the window is created.
+// player holds, and beside them the track's title, singer and album (a local file's tags), taken
+// once when the window is created.
 class PropertiesWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit PropertiesWindow(AppState& state, QWidget* parent = nullptr);
+    explicit PropertiesWindow(AppState& state, TrackInfo track = {}, QWidget* parent = nullptr);
 
     void FillPropertiesWindow();
     void ClosePropertiesWindow();
@@ -25,21 +28,28 @@ class PropertiesWindow : public QDialog {
     TransparentLabel* 透明标签6;
     TransparentLabel* 透明标签2;
     TransparentLabel* 透明标签9;
+    // Beyond the window's original controls, right of type, size and duration.
+    TransparentLabel* 歌名标签;
+    TransparentLabel* 歌手标签;
+    TransparentLabel* 专辑标签;
     QLineEdit* 地址编辑框;
     QPushButton* 按钮1;
 
   private:
     AppState& state_;
+    TrackInfo track_;
 };
 
 // Creates the window, shows it modally and returns when it has been closed. Tests replace the
 // modal run through `runModal`.
 class PropertiesView {
   public:
-    explicit PropertiesView(AppState& state) : state_(state) {}
+    PropertiesView(AppState& state, NowPlaying& nowPlaying)
+        : state_(state), nowPlaying_(nowPlaying) {}
     void OpenPropertiesWindow();
     std::function<void(PropertiesWindow&)> runModal = [](PropertiesWindow& w) { w.exec(); };
 
   private:
     AppState& state_;
+    NowPlaying& nowPlaying_;
 };
