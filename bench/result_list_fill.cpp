@@ -22,7 +22,7 @@ class CannedHttp : public HttpClient {
   public:
     explicit CannedHttp(std::string body) : body_(std::move(body)) {}
     Ticket Start(const std::string&, Done done) override {
-        done(body_);
+        done(body_, {});
         return ++lastTicket_;
     }
     void Abort(Ticket) override {}

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSystemTrayIcon>
-#include <QUrl>
 #include <cstdio>
 
 #include "app/app_icon.h"
@@ -82,14 +81,14 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::handedOver, &tamboro.window,
                      [&tamboro](const QStringList& addresses) {
                          tamboro.chrome.BringToFront();
-                         if (!addresses.isEmpty()) tamboro.transport.PlayUri(QUrl(addresses[0]));
+                         tamboro.PlayGivenAddresses(addresses);
                      });
     // Requests from outside are taken once the start-up sequence has set up the player's parts.
     tamboro.Start([&] {
         // Both are optional: without a session bus or socket the program runs alone, silently.
         mpris.Register(QDBusConnection::sessionBus());
         instance.Listen();
-        if (!line.addresses.isEmpty()) tamboro.transport.PlayUri(QUrl(line.addresses[0]));
+        tamboro.PlayGivenAddresses(line.addresses);
     });
     return app.exec();
 }

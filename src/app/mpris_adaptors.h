@@ -56,6 +56,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ canPlay)
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
   public:
     explicit MprisPlayerAdaptor(MprisService& service)
         : QDBusAbstractAdaptor(&service), service_(service) {
@@ -72,6 +74,10 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     bool canPlay() const { return service_.CanPlay(); }
     bool canSeek() const { return service_.CanSeek(); }
     bool canControl() const { return true; }
+    QString loopStatus() const { return service_.LoopStatus(); }
+    void setLoopStatus(const QString& status) { service_.SetLoopStatus(status); }
+    bool shuffle() const { return service_.Shuffle(); }
+    void setShuffle(bool on) { service_.SetShuffle(on); }
 
   public slots:
     void Next() { service_.Next(); }

@@ -21,8 +21,11 @@ MprisService::MprisService(TamboroApp& app) : app_(app), bus_(QString()) {
     connect(&player, &MediaPlayer::PlayStateChange, this, &MprisService::AnnounceChanges);
     connect(&player, &MediaPlayer::Seeked, this,
             [this](double seconds) { emit Seeked(qlonglong(seconds * kMicroseconds)); });
-    // After the event map's own handler has moved the knob and set the volume.
+    // After the event map's own handlers have moved the knob and set the volume, or toggled a
+    // play setting.
     connect(app_.window.音量拖动, &PictureButton::mouseMoved, this, &MprisService::AnnounceChanges);
+    connect(app_.window.开启连播, &MenuItem::chosen, this, &MprisService::AnnounceChanges);
+    connect(app_.window.随即播放, &MenuItem::chosen, this, &MprisService::AnnounceChanges);
 }
 
 bool MprisService::Register(QDBusConnection bus) {
@@ -140,17 +143,21 @@ QDBusObjectPath MprisService::TrackId() const {
     return QDBusObjectPath(QString("/org/mpris/MediaPlayer2/track/%1").arg(track_));
 }
 
-// The now-playing text is "singer - title" for a catalogue song and the file's name otherwise.
+// A catalogue song from its row, a local file from its tags.
 QVariantMap MprisService::Metadata() const {
     const MediaPlayer& player = app_.window.MP3播放器;
     if (player.URL().empty()) return {};
     QVariantMap metadata{{"mpris:trackid", QVariant::fromValue(TrackId())}};
-    const QString now = QString::fromStdString(app_.state.nowPlayingTitle);
-    const qsizetype dash = now.indexOf(" - ");
-    metadata["xesam:title"] = dash < 0 ? now : now.mid(dash + 3);
-    if (dash >= 0) metadata["xesam:artist"] = QStringList{now.left(dash)};
-    if (const double length = player.mediaLength(); length >= 0)
-        metadata["mpris:length"] = qlonglong(length * kMicroseconds);
+    const TrackInfo track = app_.nowPlaying.Current();
+    metadata["xesam:title"] = QString::fromStdString(track.title);
+    if (!track.artist.empty())
+        metadata["xesam:artist"] = QStringList{QString::fromStdString(track.artist)};
+    if (!track.album.empty()) metadata["xesam:album"] = QString::fromStdString(track.album);
+    if (!track.artPath.empty())
+        metadata["mpris:artUrl"] =
+            QUrl::fromLocalFile(QString::fromStdString(track.artPath)).toString();
+    if (track.lengthSeconds >= 0)
+        metadata["mpris:length"] = qlonglong(track.lengthSeconds * kMicroseconds);
     const QUrl url(QString::fromStdString(app_.catalogue.ShownAddress(player.URL())));
     metadata["xesam:url"] =
         url.scheme().isEmpty() ? QUrl::fromLocalFile(url.toString()).toString() : url.toString();
@@ -179,13 +186,37 @@ bool MprisService::CanSeek() const {
     return player.mediaLength() >= 0 && player.currentPosition() >= 0;
 }
 
+QString MprisService::LoopStatus() const {
+    return app_.window.开启连播->checked() ? "Playlist" : "None";
+}
+
+// A single song is never repeated: "Track" is not offered and changes nothing.
+void MprisService::SetLoopStatus(const QString& status) {
+    if (status != "Playlist" && status != "None") return;
+    // With random play on, the menu's continuous-play item first turns random play off.
+    for (int step = 0; step < 3 && LoopStatus() != status; ++step)
+        app_.autoAdvance.ToggleContinuousPlay();
+    AnnounceChanges();
+}
+
+bool MprisService::Shuffle() const {
+    return app_.window.随即播放->checked();
+}
+
+void MprisService::SetShuffle(bool on) {
+    if (Shuffle() != on) app_.autoAdvance.ToggleRandomPlay();
+    AnnounceChanges();
+}
+
 QVariantMap MprisService::PlayerProperties() const {
     return {{"PlaybackStatus", PlaybackStatus()},
             {"Metadata", Metadata()},
             {"Volume", Volume()},
             {"CanPlay", CanPlay()},
             {"CanPause", CanPlay()},
-            {"CanSeek", CanSeek()}};
+            {"CanSeek", CanSeek()},
+            {"LoopStatus", LoopStatus()},
+            {"Shuffle", Shuffle()}};
 }
 
 void MprisService::AnnounceChanges() {

@@ -49,6 +49,13 @@ class MprisService : public QObject {
     qlonglong Position() const;
     bool CanPlay() const;
     bool CanSeek() const;
+    // Continuous play is the "Playlist" loop and random play the shuffle; both are read from and
+    // set through the list menu's own items and routines, so they are stored as the menu stores
+    // them.
+    QString LoopStatus() const;
+    void SetLoopStatus(const QString& status);
+    bool Shuffle() const;
+    void SetShuffle(bool on);
 
   signals:
     void Seeked(qlonglong position);

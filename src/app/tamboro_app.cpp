@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "playback/settings_store.h"
 #include "state/media_player.h"
 
 namespace {
@@ -13,6 +14,9 @@ constexpr int kStartWithoutPaintMs = 1000;
 TamboroApp::TamboroApp(Platform platform_)
     : platform(std::move(platform_)),
       window(platform.player, platform.mixer),
+      notifier(QDBusConnection::sessionBus(), [this] { return window.trayIcon(); }),
+      notices(notifier),
+      nowPlaying(state, window.MP3播放器),
       requests(platform.http),
       textCatalogue(state, window, requests, platform.random, platform.endpoints),
       subsonicCatalogue(platform.subsonic ? std::make_unique<SubsonicCatalogue>(
@@ -27,12 +31,14 @@ TamboroApp::TamboroApp(Platform platform_)
       playStateDisplay(state, window),
       autoAdvance(state, window, catalogue, platform.settings, platform.random, platform.dialogs),
       volume(state, window, platform.dialogs),
-      downloads(state, window, catalogue, platform.dialogs),
-      lyrics(window, catalogue, platform.dialogs, platform.urlOpener),
-      properties(state, catalogue),
+      playNotices(window.MP3播放器, nowPlaying, notices),
+      downloads(state, window, catalogue, platform.dialogs, notices),
+      lyrics(window, catalogue, platform.dialogs, platform.urlOpener, notices),
+      properties(state, catalogue, nowPlaying),
       chrome(window, platform.trayAvailable, [this] { EndProgram(); }) {
     InitAppState(state, platform.makeTransferEngine());
     BindEvents();
+    BindNotices();
 }
 
 TamboroApp::~TamboroApp() {
@@ -59,6 +65,7 @@ void TamboroApp::OnMainWindowCreated() {
     state.playerSettings = ObtainSettings(player);
     state.playerNetwork = ObtainNetwork(player);
     autoAdvance.RestorePlaySettings();
+    notices.songChangesShown = platform.settings.ReadText("Notify") != "假";
     window.ShapeFromBackground();
     // The toolkit's own style already matches the desktop: nothing to switch.
     volume.SetInitialVolume();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +14,11 @@
 #include "catalogue/subsonic_catalogue.h"
 #include "catalogue/text_catalogue.h"
 #include "download/downloads.h"
+#include "notify/desktop_notifier.h"
+#include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/now_playing.h"
+#include "playback/play_notices.h"
 #include "playback/play_state_display.h"
 #include "playback/transport.h"
 #include "sound/volume_control.h"
@@ -67,6 +72,9 @@ class TamboroApp {
     // the shared state; only the first call
     // does anything.
     void RunCleanup();
+    // Plays the first of addresses given together (command line, a second start) and tells the
+    // user that the others were not played.
+    void PlayGivenAddresses(const QStringList& addresses);
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
     // The start-up sequence leaves the start-up lists and hot keywords out until they are
@@ -79,6 +87,9 @@ class TamboroApp {
     Platform platform;
     AppState state;
     MainWindow window;
+    DesktopNotifier notifier;
+    Notices notices;
+    NowPlaying nowPlaying;
     CatalogueRequests requests;
     TextCatalogue textCatalogue;
     std::unique_ptr<SubsonicCatalogue> subsonicCatalogue;
@@ -90,6 +101,7 @@ class TamboroApp {
     PlayStateDisplay playStateDisplay;
     AutoAdvance autoAdvance;
     VolumeControl volume;
+    PlayNotices playNotices;
     Downloads downloads;
     Lyrics lyrics;
     PropertiesView properties;
@@ -97,6 +109,8 @@ class TamboroApp {
 
   private:
     void BindEvents();
+    // What is told beside the window: failures and song changes.
+    void BindNotices();
     bool cleanedUp_ = false;
     bool started_ = false;
     bool startupListsHeld_ = false;

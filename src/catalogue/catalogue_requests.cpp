@@ -15,12 +15,16 @@ void CatalogueRequests::Fetch(Purpose purpose, const std::string& url, Answer on
     const uint64_t serial = ++lastSerial_;
     // Runs on the client's thread: only hands the body over. The client never runs it after
     // Abort has returned, and a call still queued goes with this object.
-    const HttpClient::Ticket ticket = http_.Start(url, [this, purpose, serial](std::string body) {
-        QMetaObject::invokeMethod(
-            this, [this, purpose, serial, body = std::move(body)] { Apply(purpose, serial, body); },
-            Qt::QueuedConnection);
-    });
-    pending_[purpose] = Pending{serial, ticket, std::move(onAnswer), std::move(onReplaced)};
+    const HttpClient::Ticket ticket =
+        http_.Start(url, [this, purpose, serial](std::string body, std::string failure) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, purpose, serial, body = std::move(body), failure = std::move(failure)] {
+                    Apply(purpose, serial, body, failure);
+                },
+                Qt::QueuedConnection);
+        });
+    pending_[purpose] = Pending{serial, ticket, url, std::move(onAnswer), std::move(onReplaced)};
     UpdateBusyCursor();
     if (replaced) replaced();
 }
@@ -40,12 +44,15 @@ std::function<void()> CatalogueRequests::TakePending(Purpose purpose) {
     return replaced;
 }
 
-void CatalogueRequests::Apply(Purpose purpose, uint64_t serial, const std::string& body) {
+void CatalogueRequests::Apply(Purpose purpose, uint64_t serial, const std::string& body,
+                              const std::string& failure) {
     std::optional<Pending>& pending = pending_[purpose];
     // An answer that was already on its way when its request was replaced or aborted.
     if (!pending || pending->serial != serial) return;
     const Answer onAnswer = std::move(pending->onAnswer);
+    const std::string url = std::move(pending->url);
     pending.reset();
+    if (onAnswered) onAnswered(url, failure);
     onAnswer(body);
     UpdateBusyCursor();
 }

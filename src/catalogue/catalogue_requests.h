@@ -37,16 +37,21 @@ class CatalogueRequests : public QObject {
     // Requests asked for whose answers have not been applied yet.
     int inFlight() const;
 
+    // Runs before each applied answer with its address and why it failed (empty: answered).
+    std::function<void(const std::string& url, const std::string& failure)> onAnswered;
+
   private:
     struct Pending {
         uint64_t serial;
         HttpClient::Ticket ticket;
+        std::string url;
         Answer onAnswer;
         std::function<void()> onReplaced;
     };
     // Aborts the request of `purpose` in flight and forgets it; returns its `onReplaced`.
     std::function<void()> TakePending(Purpose purpose);
-    void Apply(Purpose purpose, uint64_t serial, const std::string& body);
+    void Apply(Purpose purpose, uint64_t serial, const std::string& body,
+               const std::string& failure);
     void UpdateBusyCursor();
 
     HttpClient& http_;

@@ -1,5 +1,7 @@
 #include "catalogue/http_client.h"
 
+#include "catalogue/http_failure.h"
+
 #include <curl/curl.h>
 
 #include <climits>
@@ -143,7 +145,7 @@ class CurlHttpClient::Worker {
             Transfer{ticket, EasyHandle(curl_easy_init(), curl_easy_cleanup),
                      Body{{}, limits_.maxBodyBytes}, std::move(address)});
         if (!transfer->easy) {
-            Deliver(ticket, {});
+            Deliver(ticket, {}, CurlFailureText(CURLE_OUT_OF_MEMORY));
             return;
         }
         Configure(*transfer, limits_, access_);
@@ -163,11 +165,12 @@ class CurlHttpClient::Worker {
         curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
         const Ticket ticket = transfer->ticket;
         std::string body = result == CURLE_OK ? std::move(transfer->body.bytes) : std::string();
+        std::string failure = AnswerFailure(easy, result);
         Remove(ticket);
-        Deliver(ticket, std::move(body));
+        Deliver(ticket, std::move(body), std::move(failure));
     }
 
-    void Deliver(Ticket ticket, std::string body) {
+    void Deliver(Ticket ticket, std::string body, std::string failure) {
         std::lock_guard delivering(delivering_);
         Done done;
         {
@@ -177,7 +180,7 @@ class CurlHttpClient::Worker {
             done = std::move(it->second);
             waiting_.erase(it);
         }
-        done(std::move(body));
+        done(std::move(body), std::move(failure));
     }
 
     const HttpLimits limits_;
@@ -211,6 +214,6 @@ void CurlHttpClient::Abort(Ticket ticket) {
 std::string CurlHttpClient::FetchText(const std::string& url) {
     std::promise<std::string> answer;
     std::future<std::string> body = answer.get_future();
-    Start(url, [&answer](std::string bytes) { answer.set_value(std::move(bytes)); });
+    Start(url, [&answer](std::string bytes, std::string) { answer.set_value(std::move(bytes)); });
     return body.get();
 }

@@ -12,11 +12,13 @@
 class OriginAccessBook;
 
 // HTTP GETs that run away from the caller's thread. Each answer is the whole body as bytes,
-// unchanged, or the empty text on any failure; status codes are not examined.
+// unchanged, or the empty text on any failure; status codes do not change the body. Beside the
+// body comes why the request failed, in Chinese: empty when it was answered with a success
+// status, the HTTP status when the server refused, the network error when there was no answer.
 class HttpClient {
   public:
     using Ticket = uint64_t;
-    using Done = std::function<void(std::string body)>;
+    using Done = std::function<void(std::string body, std::string failure)>;
 
     virtual ~HttpClient() = default;
     // Starts a GET of `url`. `done` runs once, on a thread of the client's own, unless the

@@ -179,7 +179,7 @@ class CurlTransferEngine::Transfer {
         bool urlHasLogin = false;
         if (!InspectUrl(isHttp, urlHasLogin)) return TransferFailed;
         if (!engine_.multi_ || task_.targetPath.empty()) return TransferFailed;
-        if (!file_.Open(task_.targetPath)) return TransferFailed;
+        if (!file_.Open(task_.targetPath)) return LocalFailure();
         if (!Configure(isHttp, urlHasLogin)) return TransferFailed;
 
         CURLM* multi = static_cast<CURLM*>(engine_.multi_);
@@ -231,11 +231,21 @@ class CurlTransferEngine::Transfer {
             ReportLibcurlTotal();
         }
         if (engine_.StopRequested(id_)) return TransferStopped;
-        if (!file_.Commit(task_.targetPath)) return TransferFailed;
+        if (!file_.Commit(task_.targetPath)) return LocalFailure();
         return TransferFinished;
     }
 
+    // Why the transfer failed: the system error of the local file (0: none) and the final HTTP
+    // status.
+    int systemError() const { return systemError_; }
+    int httpStatus() const { return static_cast<int>(status_); }
+
   private:
+    TransferOutcome LocalFailure() {
+        systemError_ = errno;
+        return TransferFailed;
+    }
+
     bool InspectUrl(bool& isHttp, bool& hasLogin) {
         std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
         if (!url || curl_url_set(url.get(), CURLUPART_URL, address_.c_str(), 0) != CURLUE_OK)
@@ -359,6 +369,7 @@ class CurlTransferEngine::Transfer {
         }
         if (!t.file_.Write(data, n)) {
             t.writeFailed_ = true;
+            t.systemError_ = errno;
             return 0;
         }
         t.engine_.CountBytes(static_cast<int64_t>(n));
@@ -390,6 +401,7 @@ class CurlTransferEngine::Transfer {
     bool totalReported_ = false;
     bool tooLong_ = false;
     bool writeFailed_ = false;
+    int systemError_ = 0;
 };
 
 CurlTransferEngine::CurlTransferEngine(CurlTransferLimits limits, const OriginAccessBook* access)
@@ -462,13 +474,17 @@ void CurlTransferEngine::WorkerLoop() {
             queue_.pop_front();
         }
         TransferOutcome outcome = TransferStopped;
+        int systemError = 0, httpStatus = 0;
         if (!StopRequested(next.id)) {
             ResetCounters();
             Transfer transfer(*this, next.id, next.task);
             outcome = transfer.Run();
+            systemError = transfer.systemError();
+            httpStatus = transfer.httpStatus();
         }
         // The transfer's file is gone or in place before anyone hears of the end.
-        if (next.task.eventCallback) next.task.eventCallback(TransferEnded, outcome, 0, 0, 0);
+        if (next.task.eventCallback)
+            next.task.eventCallback(TransferEnded, outcome, 0, systemError, httpStatus);
     }
 }
 

@@ -5,12 +5,20 @@
 
 #include "catalogue/catalogue_source.h"
 #include "download/download_names.h"
+#include "notify/failure_text.h"
+#include "notify/notices.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 namespace {
+
+std::string TransferFailureText(int systemError, int httpStatus) {
+    if (systemError != 0) return SystemErrorText(systemError);
+    if (httpStatus >= 300) return "服务器回答 HTTP " + std::to_string(httpStatus);
+    return "连接失败、中断或超时";
+}
 
 std::string TrimSpaces(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
@@ -112,7 +120,7 @@ void Downloads::ShowDownloadProgress() {
     }
 }
 
-int Downloads::OnTransferEvent(int kind, int a, int64_t b, int, int) {
+int Downloads::OnTransferEvent(int kind, int a, int64_t b, int c, int d) {
     if (kind == TotalSizeKnown) state_.downloadTotalBytes = static_cast<double>(b);
     if (kind != TransferEnded) return 0;
     window_.下载项->setVisible(true);
@@ -125,5 +133,8 @@ int Downloads::OnTransferEvent(int kind, int a, int64_t b, int, int) {
                           : a == TransferStopped ? "下载任务取消"
                                                  : "歌曲下载失败";
     window_.下载提示透明标签->setCaption(outcome);
+    if (a == TransferFailed && state_.transferTask)
+        notices_.DownloadFailed(state_.transferTask->sourceUrl, state_.transferTask->targetPath,
+                                TransferFailureText(c, d));
     return 0;
 }

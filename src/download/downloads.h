@@ -8,20 +8,23 @@ struct AppState;
 class CatalogueSource;
 class Dialogs;
 class MainWindow;
+class Notices;
 
 // Saves one song to a file the user picks, through the transfer engine, with a progress line
 // and a stop command.
 class Downloads : public QObject {
     Q_OBJECT
   public:
-    Downloads(AppState& state, MainWindow& window, CatalogueSource& source, Dialogs& dialogs)
-        : state_(state), window_(window), source_(source), dialogs_(dialogs) {}
+    Downloads(AppState& state, MainWindow& window, CatalogueSource& source, Dialogs& dialogs,
+              Notices& notices)
+        : state_(state), window_(window), source_(source), dialogs_(dialogs), notices_(notices) {}
 
     // A listed song is saved once its location has answered.
     void StartDownload();
     void StopDownload();
     void ShowDownloadProgress();
-    // Runs on the user-interface thread; the engine's callback hands events over to it.
+    // Runs on the user-interface thread; the engine's callback hands events over to it. A failure
+    // is told with its reason: the local file's system error in c, the HTTP status in d.
     int OnTransferEvent(int kind, int a, int64_t b, int c, int d);
 
   private:
@@ -32,4 +35,5 @@ class Downloads : public QObject {
     MainWindow& window_;
     CatalogueSource& source_;
     Dialogs& dialogs_;
+    Notices& notices_;
 };

@@ -36,6 +36,7 @@ void LazyPlayer::loadEngine() {
     const auto create = reinterpret_cast<CreatePlayerFunction>(module.resolve(kCreatePlayerSymbol));
     if (!create) {
         qWarning("player module not loaded: %s", qPrintable(module.errorString()));
+        moduleError_ = "播放模块无法加载 (" + module.errorString().toStdString() + ")";
         return;
     }
     engine_.reset(create(
@@ -130,4 +131,9 @@ double LazyPlayer::mediaLength() const {
 std::string LazyPlayer::getItemInfo(const std::string& name) const {
     if (engine_) return engine_->getItemInfo(name);
     return name == "SourceURL" ? url_ : std::string();
+}
+
+std::string LazyPlayer::failure() const {
+    if (engine_) return engine_->failure();
+    return state_ == Ready && !url_.empty() ? moduleError_ : std::string();
 }

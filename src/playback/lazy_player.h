@@ -48,6 +48,7 @@ class LazyPlayer : public MediaPlayer {
     std::string durationString() const override;
     double mediaLength() const override;
     std::string getItemInfo(const std::string& name) const override;
+    std::string failure() const override;
 
   private:
     void loadEngine();
@@ -62,4 +63,5 @@ class LazyPlayer : public MediaPlayer {
     // Only while there is no engine.
     std::string url_;
     int state_ = Undefined;
+    std::string moduleError_;
 };

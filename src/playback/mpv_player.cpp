@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "state/origin_access_book.h"
@@ -132,6 +133,8 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         return;
     }
     mpv_observe_property(mpv_, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    // The warnings say why a load failed: an HTTP status, a missing file, no sound output.
+    mpv_request_log_messages(mpv_, "warn");
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::OnWakeup, this);
 }
 
@@ -155,6 +158,8 @@ void MpvPlayer::OnWakeup(void* self) {
 void MpvPlayer::drainEvents() {
     wakePending_ = false;
     QPointer<MpvPlayer> alive(this);
+    // The libmpv error of a load that failed in this drain.
+    std::optional<int> failedWith;
     while (alive && mpv_) {
         const mpv_event* event = mpv_wait_event(mpv_, 0);
         if (event->event_id == MPV_EVENT_NONE) break;
@@ -166,6 +171,7 @@ void MpvPlayer::drainEvents() {
         const uint64_t reply = event->reply_userdata;
         int64_t entry = 0;
         int endReason = -1;
+        int endError = 0;
         bool flag = false;
         bool isPausedForCache = false;
         switch (id) {
@@ -176,6 +182,12 @@ void MpvPlayer::drainEvents() {
                 const auto* end = static_cast<mpv_event_end_file*>(event->data);
                 entry = end->playlist_entry_id;
                 endReason = end->reason;
+                endError = end->error;
+                break;
+            }
+            case MPV_EVENT_LOG_MESSAGE: {
+                const auto* message = static_cast<mpv_event_log_message*>(event->data);
+                log_.Add(message->prefix, message->text);
                 break;
             }
             case MPV_EVENT_COMMAND_REPLY:
@@ -211,7 +223,7 @@ void MpvPlayer::drainEvents() {
                 // Only the latest loadfile carries a non-zero tag worth reading.
                 if (reply == 0 || reply != loadSerial_ || currentEntry_ != 0) break;
                 if (error < 0 || entry == 0)
-                    setState(Ready);
+                    failedWith = error;
                 else
                     currentEntry_ = entry;
                 break;
@@ -247,6 +259,9 @@ void MpvPlayer::drainEvents() {
                 loaded_ = false;
                 seekTarget_ = -1;
                 if (endReason == MPV_END_FILE_REASON_EOF) {
+                    // A stream cut short ends like a finished one, with what had arrived.
+                    if (source_ == Source::Network && log_.StreamBroke())
+                        failure_ = DescribePlayFailure(log_, 0);
                     download_ = 100;
                     setState(MediaEnded);
                     // A slot may already have loaded something else.
@@ -258,12 +273,21 @@ void MpvPlayer::drainEvents() {
                     // dropped so that nothing else starts playing.
                     if (endReason == MPV_END_FILE_REASON_REDIRECT) unload();
                     download_ = 0;
-                    setState(Ready);
+                    if (endReason == MPV_END_FILE_REASON_ERROR)
+                        failedWith = endError;
+                    else
+                        setState(Ready);
                 }
                 break;
             default:
                 break;
         }
+    }
+    // libmpv hands over its log only after the events already queued: the lines that say why a
+    // load failed follow its end, so the failure is reported once the queue is empty.
+    if (alive && failedWith) {
+        failure_ = DescribePlayFailure(log_, *failedWith);
+        setState(Ready);
     }
 }
 
@@ -275,6 +299,7 @@ void MpvPlayer::setState(int state) {
 
 void MpvPlayer::setURL(const std::string& url) {
     url_ = url;
+    failure_.clear();
     duration_ = -1;
     fileSize_ = -1;
     download_ = 0;
@@ -301,6 +326,7 @@ void MpvPlayer::setURL(const std::string& url) {
     if (target_.empty()) {
         unload();
         source_ = Source::None;
+        if (!url.empty()) failure_ = "只能播放本地文件和 http/https 地址";
         setState(Ready);
         return;
     }
@@ -309,11 +335,14 @@ void MpvPlayer::setURL(const std::string& url) {
 
 void MpvPlayer::load() {
     received_.clear();
+    log_ = {};
+    failure_.clear();
     ++loadSerial_;
     currentEntry_ = 0;
     loaded_ = false;
     seekTarget_ = -1;
     if (!mpv_) {
+        failure_ = "播放器无法启动";
         setState(Ready);
         return;
     }

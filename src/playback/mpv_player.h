@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "playback/mpv_failure.h"
 #include "state/media_player.h"
 
 struct mpv_handle;
@@ -55,6 +56,7 @@ class MpvPlayer : public MediaPlayer {
     std::string durationString() const override;
     double mediaLength() const override;
     std::string getItemInfo(const std::string& name) const override;
+    std::string failure() const override { return failure_; }
 
   private:
     enum class Source { None, Local, Network };
@@ -86,6 +88,8 @@ class MpvPlayer : public MediaPlayer {
     bool loaded_ = false;       // the current entry has been opened and can report figures
     double seekTarget_ = -1;    // where a seek that has not landed yet goes
     int seeksInFlight_ = 0;     // seek requests libmpv has not yet taken up
+    PlayLog log_;               // libmpv's warnings since the latest load
+    std::string failure_;
 
     // Last figures of the current medium, kept for when it is no longer open.
     mutable double duration_ = -1;

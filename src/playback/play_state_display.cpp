@@ -25,6 +25,7 @@ struct StateRow {
 constexpr const char* kTitle = "\x01";  // the top label shows the playing song's title
 constexpr char kPickList[] = "请选择一个列表播放";
 constexpr char kConnecting[] = "正在连接中,请稍后...";
+constexpr char kNothingPlays[] = "00:00/00:00";
 using enum Item;
 
 constexpr StateRow kRows[13] = {
@@ -80,7 +81,11 @@ void PlayStateDisplay::ShowPlayPosition() {
     if (!state_.playerControls) return;
     const std::string position = state_.playerControls->currentPositionString();
     const std::string duration = state_.currentMedia ? state_.currentMedia->durationString() : "";
-    window_.进度透明标签->setCaption((position.empty() ? "00:00" : position) + "/" + duration);
+    // With neither (nothing plays, or it failed) the label reads as it did before any play.
+    window_.进度透明标签->setCaption(position.empty() && duration.empty()
+                                         ? std::string(kNothingPlays)
+                                         : (position.empty() ? "00:00" : position) + "/" +
+                                               duration);
     ShowSeekLine();
 }
 

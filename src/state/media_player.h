@@ -61,6 +61,9 @@ class MediaPlayer : public QObject {
     virtual double mediaLength() const = 0;
     // "FileType", "FileSize" or "SourceURL"; empty for any other name or when unknown.
     virtual std::string getItemInfo(const std::string& name) const = 0;
+    // Why the current address did not play, or stopped before its end, in Chinese; empty while
+    // it has not failed. Set before the state change that follows the failure.
+    virtual std::string failure() const = 0;
 
   signals:
     // Raised after every change of playState, never twice in a row for the same state.

@@ -7,7 +7,8 @@
 
 // Copies an address to a local file in the background and reports through the task's callback:
 // kind 3 with the total size in b as soon as it is known, kind 4 at the end of every transfer with
-// the outcome in a. The callback may run on the engine's own thread.
+// the outcome in a, and for a failure the local file's system error (errno, 0 for none) in c and
+// the final HTTP status (0 for none) in d. The callback may run on the engine's own thread.
 class TransferEngine {
   public:
     virtual ~TransferEngine() = default;

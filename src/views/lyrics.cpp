@@ -1,13 +1,15 @@
 #include "views/lyrics.h"
 
 #include "catalogue/catalogue_source.h"
+#include "notify/notices.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 #include "views/lyrics_window.h"
 #include "views/url_opener.h"
 
-Lyrics::Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener)
-    : window_(window), source_(source), dialogs_(dialogs), opener_(opener) {}
+Lyrics::Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener,
+               Notices& notices)
+    : window_(window), source_(source), dialogs_(dialogs), opener_(opener), notices_(notices) {}
 
 Lyrics::~Lyrics() = default;
 
@@ -29,7 +31,9 @@ void Lyrics::Show(const LyricsAnswer& answer) {
             dialogs_.MessageBox(answer.text, "错误", Dialogs::Exclamation);
             return;
         case LyricsAnswer::OpenAddress:
-            opener_.Open(answer.text);
+            opener_.Open(answer.text, [this, url = answer.text](const std::string& reason) {
+                notices_.LyricsNotOpened(url, reason);
+            });
             return;
         case LyricsAnswer::ShowText:
             if (!lyricsWindow_)

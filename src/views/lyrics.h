@@ -8,13 +8,15 @@ class CatalogueSource;
 class Dialogs;
 class LyricsWindow;
 class MainWindow;
+class Notices;
 class UrlOpener;
 
 // The lyrics of the selected song: a lyrics file opens in the web browser, lyrics the source
 // hands over as text show in a lyrics window of the program's own.
 class Lyrics {
   public:
-    Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener);
+    Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener,
+           Notices& notices);
     ~Lyrics();
 
     // Asks the source for the song's lyrics; they show when it has answered.
@@ -30,4 +32,5 @@ class Lyrics {
     Dialogs& dialogs_;
     UrlOpener& opener_;
     std::unique_ptr<LyricsWindow> lyricsWindow_;
+    Notices& notices_;
 };

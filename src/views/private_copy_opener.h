@@ -23,10 +23,10 @@ class PrivateCopyOpener : public UrlOpener {
     PrivateCopyOpener(const PrivateCopyOpener&) = delete;
     PrivateCopyOpener& operator=(const PrivateCopyOpener&) = delete;
 
-    void Open(const std::string& url) override;
+    void Open(const std::string& url, Failed failed) override;
 
   private:
-    void OpenCopy(const std::string& body);
+    void OpenCopy(const std::string& body, const Failed& failed);
 
     UrlOpener& opener_;
     HttpClient& http_;

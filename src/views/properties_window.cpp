@@ -23,8 +23,9 @@ TransparentLabel* MakeLabel(QWidget* parent, const char* name, int l, int t, int
 
 }  // namespace
 
-PropertiesWindow::PropertiesWindow(AppState& state, QWidget* parent, const CatalogueSource* source)
-    : QDialog(parent), state_(state), source_(source) {
+PropertiesWindow::PropertiesWindow(AppState& state, TrackInfo track, QWidget* parent,
+                                   const CatalogueSource* source)
+    : QDialog(parent), state_(state), track_(std::move(track)), source_(source) {
     setObjectName("PropertiesWindow");
     setWindowTitle(QString::fromUtf8("文件属性"));
     setFixedSize(384, 207);
@@ -35,6 +36,9 @@ PropertiesWindow::PropertiesWindow(AppState& state, QWidget* parent, const Catal
     透明标签4 = MakeLabel(this, "透明标签4", 16, 40, 200, 24, "文件类型 :", kGrey);
     透明标签5 = MakeLabel(this, "透明标签5", 16, 64, 200, 24, "文件大小 :", kGrey);
     透明标签6 = MakeLabel(this, "透明标签6", 16, 88, 200, 24, "媒体时间 :", kGrey);
+    歌名标签 = MakeLabel(this, "歌名标签", 216, 40, 146, 24, "歌名 :", kGrey);
+    歌手标签 = MakeLabel(this, "歌手标签", 216, 64, 146, 24, "歌手 :", kGrey);
+    专辑标签 = MakeLabel(this, "专辑标签", 216, 88, 146, 24, "专辑 :", kGrey);
     透明标签2 = MakeLabel(this, "透明标签2", 16, 106, 346, 12, rule, kBlack);
     透明标签9 = MakeLabel(this, "透明标签9", 16, 124, 64, 24, "文件路径 :", kGrey);
     地址编辑框 = new QLineEdit(this);
@@ -59,6 +63,9 @@ void PropertiesWindow::FillPropertiesWindow() {
     透明标签4->setCaption("文件类型 : " + info("FileType"));
     透明标签5->setCaption("文件大小 : " + info("FileSize") + " Bytes");
     透明标签6->setCaption("媒体时间 : " + duration);
+    歌名标签->setCaption("歌名 : " + track_.title);
+    歌手标签->setCaption("歌手 : " + track_.artist);
+    专辑标签->setCaption("专辑 : " + track_.album);
     const std::string address = info("SourceURL");
     地址编辑框->setText(QString::fromStdString(source_ ? source_->ShownAddress(address) : address));
 }
@@ -68,6 +75,6 @@ void PropertiesWindow::ClosePropertiesWindow() {
 }
 
 void PropertiesView::OpenPropertiesWindow() {
-    PropertiesWindow window(state_, nullptr, &source_);
+    PropertiesWindow window(state_, nowPlaying_.Current(), nullptr, &source_);
     runModal(window);
 }

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "playback/now_playing.h"
+
 struct AppState;
 class CatalogueSource;
 class QLineEdit;
@@ -10,12 +12,13 @@ class QPushButton;
 class TransparentLabel;
 
 // The modal "文件属性" window: name, type, size, duration and source address of the medium the
-// player holds, taken once when the window is created. The address is shown as the catalogue
-// source shows it, without credentials.
+// player holds, and beside them the track's title, singer and album (a local file's tags), taken
+// once when the window is created. The address is shown as the catalogue source shows it, without
+// credentials.
 class PropertiesWindow : public QDialog {
     Q_OBJECT
   public:
-    explicit PropertiesWindow(AppState& state, QWidget* parent = nullptr,
+    explicit PropertiesWindow(AppState& state, TrackInfo track = {}, QWidget* parent = nullptr,
                               const CatalogueSource* source = nullptr);
 
     void FillPropertiesWindow();
@@ -28,11 +31,16 @@ class PropertiesWindow : public QDialog {
     TransparentLabel* 透明标签6;
     TransparentLabel* 透明标签2;
     TransparentLabel* 透明标签9;
+    // Beyond the window's original controls, right of type, size and duration.
+    TransparentLabel* 歌名标签;
+    TransparentLabel* 歌手标签;
+    TransparentLabel* 专辑标签;
     QLineEdit* 地址编辑框;
     QPushButton* 按钮1;
 
   private:
     AppState& state_;
+    TrackInfo track_;
     const CatalogueSource* source_;
 };
 
@@ -40,12 +48,13 @@ class PropertiesWindow : public QDialog {
 // modal run through `runModal`.
 class PropertiesView {
   public:
-    PropertiesView(AppState& state, const CatalogueSource& source)
-        : state_(state), source_(source) {}
+    PropertiesView(AppState& state, const CatalogueSource& source, NowPlaying& nowPlaying)
+        : state_(state), source_(source), nowPlaying_(nowPlaying) {}
     void OpenPropertiesWindow();
     std::function<void(PropertiesWindow&)> runModal = [](PropertiesWindow& w) { w.exec(); };
 
   private:
     AppState& state_;
     const CatalogueSource& source_;
+    NowPlaying& nowPlaying_;
 };

@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,9 +15,11 @@
 #include "playback/mpv_player.h"
 #include "support/app_harness.h"
 #include "support/audio_files.h"
+#include "support/env_override.h"
 #include "support/files.h"
 #include "support/location_requests.h"
 #include "support/result_rows.h"
+#include "support/tagged_audio.h"
 
 namespace {
 
@@ -103,8 +106,12 @@ class TestMpris : public QObject {
     void raisesFromTheTray();
     void quitsThroughTheNormalExit();
     void staysQuietWithoutBus();
+    void offersAFilesTagsAndCover();
+    void loopAndShuffleAreTheListMenusPlaySettings();
 
   private:
+    // Runs playerctl on the player; its standard output, trimmed.
+    QByteArray playerctl(const QStringList& arguments);
     void playMinute();
 
     QTemporaryDir dir_;
@@ -327,6 +334,67 @@ void TestMpris::staysQuietWithoutBus() {
     QVERIFY(!service.Register(QDBusConnection(QString())));
     // The name is held by the service of init().
     QVERIFY(!service.Register(QDBusConnection::sessionBus()));
+}
+
+QByteArray TestMpris::playerctl(const QStringList& arguments) {
+    QProcess process;
+    process.start("playerctl", QStringList{"-p", "tamboro"} + arguments);
+    // The player answers on this thread: the loop must run while playerctl waits.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, kTimeout))
+        return "(timed out)";
+    return process.readAllStandardOutput().trimmed();
+}
+
+// A local file is described by its tags; the window keeps its name as the title.
+void TestMpris::offersAFilesTagsAndCover() {
+    QTemporaryDir cache;
+    const EnvOverride cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+    const QString path = dir_.filePath("tagged.flac");
+    const AudioTags tags{"星光小路", "林雨", "夜行", "\x89PNG-cover"};
+    QVERIFY(WriteTaggedAudio(path.toStdString(), 3.0, tags));
+    QCOMPARE(client_->call(kPlayer, "OpenUri", {QUrl::fromLocalFile(path).toString()}).type(),
+             QDBusMessage::ReplyMessage);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->playState(), int(Playing), kTimeout);
+    const QVariantMap metadata = Demarshalled(client_->get(kPlayer, "Metadata"));
+    QCOMPARE(metadata.value("xesam:title").toString(), QString("星光小路"));
+    QCOMPARE(metadata.value("xesam:artist").toStringList(), QStringList{"林雨"});
+    QCOMPARE(metadata.value("xesam:album").toString(), QString("夜行"));
+    const QUrl art(metadata.value("mpris:artUrl").toString());
+    QVERIFY2(art.isLocalFile() && art.toLocalFile().startsWith(cache.path()),
+             qPrintable(art.toString()));
+    QCOMPARE(ReadFile(art.toLocalFile()), tags.cover);
+    QCOMPARE(playerctl({"metadata", "--format", "{{artist}} {{album}}"}), QByteArray("林雨 夜行"));
+    QCOMPARE(QString::fromStdString(h_->state().nowPlayingTitle), QString("tagged"));
+}
+
+// Set from outside, they are set through the menu's routines and stored as the menu stores
+// them; toggled in the menu, they are announced.
+void TestMpris::loopAndShuffleAreTheListMenusPlaySettings() {
+    MainWindow& w = h_->window();
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, "Zendrik");
+    QCOMPARE(playerctl({"loop"}), QByteArray("None"));
+    playerctl({"loop", "Playlist"});
+    QVERIFY(w.开启连播->checked());
+    stored.sync();
+    QCOMPARE(stored.value("Lx").toString(), QString("真"));
+    playerctl({"shuffle", "On"});
+    QVERIFY(w.随即播放->checked());
+    stored.sync();
+    QCOMPARE(stored.value("SJ").toString(), QString("真"));
+    QCOMPARE(playerctl({"shuffle"}), QByteArray("On"));
+    QCOMPARE(playerctl({"loop"}), QByteArray("Playlist"));
+
+    // The menu's continuous-play item with both on turns random play off.
+    w.开启连播->choose();
+    QTRY_COMPARE_WITH_TIMEOUT(client_->announced("Shuffle"), QVariant(false), kTimeout);
+    QVERIFY(w.开启连播->checked());
+    playerctl({"loop", "None"});
+    QVERIFY(!w.开启连播->checked() && !w.随即播放->checked());
+    QTRY_COMPARE_WITH_TIMEOUT(client_->announced("LoopStatus").toString(), QString("None"),
+                              kTimeout);
+    // A single song is never repeated.
+    playerctl({"loop", "Track"});
+    QCOMPARE(playerctl({"loop"}), QByteArray("None"));
 }
 
 QTEST_MAIN(TestMpris)

@@ -206,9 +206,9 @@ void TestPlayStateDisplay::showsPlayPosition_data() {
     QTest::newRow("no duration") << "01:02"
                                  << ""
                                  << "01:02/";
-    QTest::newRow("neither") << ""
-                             << ""
-                             << "00:00/";
+    QTest::newRow("neither, as after a failure") << ""
+                                                 << ""
+                                                 << "00:00/00:00";
     QTest::newRow("over an hour") << "1:00:07"
                                   << "1:10:00"
                                   << "1:00:07/1:10:00";

@@ -52,8 +52,13 @@ class FakeDialogs : public Dialogs {
 
 class FakeUrlOpener : public UrlOpener {
   public:
-    void Open(const std::string& url) override { opened.push_back(url); }
+    void Open(const std::string& url, Failed onFailed) override {
+        opened.push_back(url);
+        failed = std::move(onFailed);
+    }
     std::vector<std::string> opened;
+    // The latest opening's failure report, for tests that make it fail.
+    Failed failed;
 };
 
 // Seeding from the clock is replaced by a fixed seed, so runs repeat.
@@ -127,6 +132,7 @@ class FakePlayer : public MediaPlayer {
         const auto it = info.find(name);
         return it == info.end() ? std::string() : it->second;
     }
+    std::string failure() const override { return failureText; }
 
     void report(int newState) {
         if (newState == state) return;
@@ -144,6 +150,7 @@ class FakePlayer : public MediaPlayer {
     int download = 0, buffering = 0, band = 0;
     std::vector<int> balances;
     std::map<std::string, std::string> info;
+    std::string failureText;
 };
 
 // Records what the program asks of the engine; the test sends the events.

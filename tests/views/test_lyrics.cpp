@@ -2,6 +2,7 @@
 
 #include "support/app_harness.h"
 #include "support/location_requests.h"
+#include "support/notification_service.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ class TestLyrics : public QObject {
     void twiceForTheSameRowAsksTwice();
     void noUsableRowDoesNothing_data();
     void noUsableRowDoesNothing();
+    void tellsWhenNoProgramOpensIt();
 };
 
 void TestLyrics::opensLyricsAddress_data() {
@@ -170,6 +172,20 @@ void TestLyrics::noUsableRowDoesNothing() {
     QVERIFY(c.h.opener.opened.empty());
     QVERIFY(c.h.dialogs.messages.empty());
     QVERIFY(c.h.state().songQuery.empty());
+}
+
+// The opener's failure (no browser, say) reaches the user, naming the address.
+void TestLyrics::tellsWhenNoProgramOpensIt() {
+    NotificationService service;
+    QVERIFY2(service.Register(), "no session bus: run through scripts/test.sh");
+    LyricsCase c("<lrcid>345</lrcid>");
+    c.choose();
+    QCOMPARE(c.h.opener.opened.size(), size_t(1));
+    c.h.opener.failed("没有可用的浏览器");
+    QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), size_t(1), 5000);
+    QCOMPARE(service.notices[0].summary, QString("歌词无法打开"));
+    QCOMPARE(service.notices[0].body,
+             Q(c.h.fixture.url("/bdlrc/3/345.lrc")) + QString(":没有可用的浏览器"));
 }
 
 QTEST_MAIN(TestLyrics)

@@ -7,7 +7,9 @@
 #include "playback/mpv_player.h"
 #include "support/app_harness.h"
 #include "support/audio_files.h"
+#include "support/env_override.h"
 #include "support/files.h"
+#include "support/tagged_audio.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ class TestPropertiesWindow : public QObject {
     void fillsFromTheCurrentMedium();
     void menuItemOpensAndButtonCloses();
     void describesARealMedium();
+    void showsAFilesTagsBesideItsName();
 };
 
 void TestPropertiesWindow::laysOutItsControls_data() {
@@ -64,6 +67,15 @@ void TestPropertiesWindow::laysOutItsControls_data() {
     QTest::newRow("duration line")
         << "透明标签6"
         << "TransparentLabel" << QRect(16, 88, 200, 24) << grey << QString();
+    QTest::newRow("title line") << "歌名标签"
+                                << "TransparentLabel" << QRect(216, 40, 146, 24) << grey
+                                << QString();
+    QTest::newRow("singer line") << "歌手标签"
+                                 << "TransparentLabel" << QRect(216, 64, 146, 24) << grey
+                                 << QString();
+    QTest::newRow("album line") << "专辑标签"
+                                << "TransparentLabel" << QRect(216, 88, 146, 24) << grey
+                                << QString();
     QTest::newRow("lower rule") << "透明标签2"
                                 << "TransparentLabel" << QRect(16, 106, 346, 12) << black << rule;
     QTest::newRow("address caption")
@@ -85,7 +97,7 @@ void TestPropertiesWindow::laysOutItsControls() {
     PropertiesWindow window(state);
     QCOMPARE(window.windowTitle(), QString("文件属性"));
     QCOMPARE(window.size(), QSize(384, 207));
-    QCOMPARE(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 9);
+    QCOMPARE(window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 12);
 
     QWidget* control = window.findChild<QWidget*>(name);
     QVERIFY(control);
@@ -213,6 +225,27 @@ void TestPropertiesWindow::describesARealMedium() {
     const QString size = QString::number(QFileInfo(QString::fromStdString(path)).size());
     VerifyTexts(seen, {"tone.wav", "文件类型 : wav", "文件大小 : " + size + " Bytes",
                        "媒体时间 : 00:03", Q(path)});
+}
+
+// The name line keeps the file's name; the tags stand beside type, size and duration.
+void TestPropertiesWindow::showsAFilesTagsBesideItsName() {
+    QTemporaryDir dir, cache;
+    const EnvOverride cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+    const std::string path = dir.filePath("夜曲.mp3").toStdString();
+    QVERIFY(WriteTaggedAudio(path, 1.0, {"星光小路", "林雨", "夜行", "cover"}));
+    AppHarness h;
+    h.app->OnMainWindowCreated();
+    h.player.url = path;
+    h.player.info = {{"FileType", "mp3"}, {"SourceURL", path}};
+    h.state().nowPlayingTitle = "夜曲";
+    h.player.report(Playing);
+    QStringList seen;
+    h.app->properties.runModal = [&](PropertiesWindow& w) {
+        seen = {Q(w.透明标签3->caption()), Q(w.歌名标签->caption()), Q(w.歌手标签->caption()),
+                Q(w.专辑标签->caption())};
+    };
+    h.window().属性项->choose();
+    QCOMPARE(seen, (QStringList{"夜曲.mp3", "歌名 : 星光小路", "歌手 : 林雨", "专辑 : 夜行"}));
 }
 
 QTEST_MAIN(TestPropertiesWindow)

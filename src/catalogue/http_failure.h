@@ -1,0 +1,11 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+// Why a finished libcurl request failed, in Chinese with libcurl's own words after it; empty
+// when it was answered with a status below 400.
+std::string AnswerFailure(CURL* easy, CURLcode result);
+// A libcurl error in Chinese, libcurl's own words after it.
+std::string CurlFailureText(CURLcode code);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Notifier;
+
+// What the program tells the user beside the window, in Chinese: each failure once, naming what
+// failed and why, and each new song. The window's own texts are not touched.
+class Notices {
+  public:
+    explicit Notices(Notifier& notifier) : notifier_(notifier) {}
+
+    // Every catalogue answer. An unanswered request starts an outage, told once; any answer ends
+    // it, so that the next failure is told again.
+    void CatalogueAnswered(const std::string& url, const std::string& failure);
+    // `address` did not play (or stopped playing, when `broke`) because of `reason`.
+    void PlayFailed(const std::string& address, const std::string& reason, bool broke);
+    void SongStarted(const std::string& title, const std::string& singer);
+    void DownloadFailed(const std::string& source, const std::string& target,
+                        const std::string& reason);
+    void LyricsNotOpened(const std::string& url, const std::string& reason);
+    // Addresses given together with the one that plays.
+    void NotPlayed(const std::vector<std::string>& addresses);
+
+    // Zendrik.ini's Notify: the song changes are told unless it is 假.
+    bool songChangesShown = true;
+
+  private:
+    Notifier& notifier_;
+    bool catalogueOut_ = false;
+};

@@ -1,0 +1,66 @@
+#include "playback/now_playing.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "state/app_state.h"
+#include "state/media_player.h"
+
+namespace {
+
+// The cover under a name made from its bytes, so that a cover shared by an album is kept once
+// and a changed one never shows the old picture.
+std::string StoreCover(const FileTags& tags) {
+    if (tags.cover.empty()) return {};
+    const QByteArray bytes = QByteArray::fromStdString(tags.cover);
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/tamboro/covers";
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()) +
+        (tags.coverType == "image/png" ? ".png" : ".jpg");
+    const QString path = dir + "/" + name;
+    if (QFileInfo::exists(path)) return path.toStdString();
+    QSaveFile file(path);
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size() || !file.commit())
+        return {};
+    return path.toStdString();
+}
+
+}  // namespace
+
+std::string NowPlaying::LocalPath(const std::string& url) {
+    const QUrl parsed(QString::fromStdString(url));
+    if (parsed.isLocalFile()) return parsed.toLocalFile().toStdString();
+    // A plain path; "C:" or "x:" alone is no scheme of a kind the player opens either.
+    if (url.find("://") == std::string::npos && !url.empty()) return url;
+    return {};
+}
+
+TrackInfo NowPlaying::Current() {
+    const std::string url = player_.URL();
+    const std::string path = LocalPath(url);
+    if (url != taggedUrl_) {
+        taggedUrl_ = url;
+        tags_ = path.empty() ? FileTags{} : ReadFileTags(path);
+        artPath_ = StoreCover(tags_);
+    }
+    TrackInfo info;
+    const std::string& shown = state_.nowPlayingTitle;
+    if (path.empty()) {
+        const size_t dash = shown.find(" - ");
+        info.title = dash == std::string::npos ? shown : shown.substr(dash + 3);
+        if (dash != std::string::npos) info.artist = shown.substr(0, dash);
+    } else {
+        info.title = tags_.title.empty() ? shown : tags_.title;
+        info.artist = tags_.artist;
+        info.album = tags_.album;
+    }
+    info.lengthSeconds = player_.mediaLength() >= 0 ? player_.mediaLength() : tags_.lengthSeconds;
+    info.artPath = artPath_;
+    return info;
+}

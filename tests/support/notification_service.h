@@ -1,0 +1,60 @@
+#pragma once
+
+// A desktop notification service on the test's session bus: it owns the name
+// org.freedesktop.Notifications and records every Notify call that reaches it over the bus.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QStringList>
+#include <vector>
+
+class NotificationService : public QDBusVirtualObject {
+  public:
+    struct Notice {
+        QString appName, summary, body;
+    };
+
+    // False when there is no session bus or the name is taken.
+    bool Register() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.registerVirtualObject(kPath, this)) return false;
+        registered_ = bus.registerService(kName);
+        return registered_;
+    }
+    ~NotificationService() override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (registered_) bus.unregisterService(kName);
+        bus.unregisterObject(kPath);
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != kName) return false;
+        if (message.member() == "Notify" && message.arguments().size() == 8) {
+            const QList<QVariant> a = message.arguments();
+            notices.push_back({a[0].toString(), a[3].toString(), a[4].toString()});
+            connection.send(message.createReply(QVariant::fromValue(uint(notices.size()))));
+            return true;
+        }
+        if (message.member() == "GetCapabilities") {
+            connection.send(message.createReply(QStringList{"body"}));
+            return true;
+        }
+        return false;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    // The notices whose summary is `summary`.
+    int count(const QString& summary) const {
+        int n = 0;
+        for (const Notice& notice : notices) n += notice.summary == summary;
+        return n;
+    }
+
+    std::vector<Notice> notices;
+
+  private:
+    static constexpr char kName[] = "org.freedesktop.Notifications";
+    static constexpr char kPath[] = "/org/freedesktop/Notifications";
+    bool registered_ = false;
+};
