@@ -389,7 +389,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
     // The properties window shows the address without them.
     c.h.player.info["SourceURL"] = c.h.player.url;
     c.h.state().currentMedia = ObtainCurrentMedia(c.h.player);
-    PropertiesWindow properties(c.h.state(), nullptr, &c.source());
+    PropertiesWindow properties(c.h.state(), {}, nullptr, &c.source());
     QCOMPARE(properties.地址编辑框->text().toStdString(), shown);
 
     c.h.dialogs.answers.push_back({true, "/tmp/song.flac"});
