@@ -48,8 +48,8 @@ bool ContainsAny(std::string_view text, const std::vector<std::string>& terms) {
     return false;
 }
 
-std::string LowerExtension(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
+std::string LowerExtension(const std::string& file) {
+    std::string ext = std::filesystem::path(file).extension().string();
     if (ext.size() < 2 || ext.size() > 6) return {};
     for (auto& c : ext) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
@@ -58,9 +58,9 @@ std::string LowerExtension(const std::filesystem::path& file) {
     return ext;
 }
 
-std::string MakeToken(uint32_t id, const std::filesystem::path& file) {
+std::string MakeToken(uint32_t id, const std::string& file) {
     static const char* hex = "0123456789abcdef";
-    uint64_t h = Mix64(HashBytes(file.string()) ^ id);
+    uint64_t h = Mix64(HashBytes(file) ^ id);
     // '~' never occurs in the scheme, host, port or "/m/<id>/" before the token, so the
     // client's first-occurrence replacement always hits the last segment.
     std::string token = "~";
@@ -111,27 +111,48 @@ std::string CleanField(std::string_view text) {
     return std::string(Trim(out));
 }
 
+std::string_view Song::FileName() const {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string_view(file)
+                                      : std::string_view(file).substr(slash + 1);
+}
+
+std::string Song::Token() const {
+    return MakeToken(id, file);
+}
+
 Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     : charts_(std::move(charts)) {
     songs_.reserve(records.size());
     folded_.reserve(records.size());
     starts_.reserve(records.size() + 1);
     titleEnds_.reserve(records.size());
+    uint32_t nextId = 1;
+    // Names of each file with several inside the library; a file with more names than these
+    // has one outside.
+    std::unordered_map<uint64_t, uint64_t> names;
+    for (const auto& r : records) {
+        nextId = std::max(nextId, r.id + 1);
+        if (r.stamp.links > 1) ++names[Mix64(r.stamp.device) ^ r.stamp.inode];
+    }
     std::map<std::string, uint32_t> singerCounts;
     for (auto& r : records) {
         Song s;
-        s.id = static_cast<uint32_t>(songs_.size() + 1);
+        s.id = r.id != 0 ? r.id : nextId++;
         s.title = CleanField(r.title);
         if (s.title.empty()) s.title = CleanField(r.file.stem().string());
         if (s.title.empty()) s.title = "无题";
         s.singer = CleanField(r.singer);
         s.genre = CleanField(r.genre);
         s.year = r.year > 0 && r.year < 10000 ? r.year : 0;
-        s.file = std::move(r.file);
-        s.lyrics = std::move(r.lyrics);
-        s.fileName = s.file.filename().string();
-        s.token = MakeToken(s.id, s.file);
+        s.file = r.file.string();
+        s.lyrics = r.lyrics.string();
         s.lyricsId = s.lyrics.empty() ? 0 : s.id;
+        s.stamp = r.stamp;
+        s.linkedOutside =
+            r.stamp.links > 1 && names[Mix64(r.stamp.device) ^ r.stamp.inode] < r.stamp.links;
+        if (byId_.size() <= s.id) byId_.resize(s.id + 1, 0);
+        byId_[s.id] = static_cast<uint32_t>(songs_.size() + 1);
 
         Folded f;
         starts_.push_back(static_cast<uint32_t>(text_.size()));
@@ -185,8 +206,17 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
 }
 
 const Song* Catalogue::Find(uint32_t id) const {
-    if (id == 0 || id > songs_.size()) return nullptr;
-    return &songs_[id - 1];
+    if (id >= byId_.size() || byId_[id] == 0) return nullptr;
+    return &songs_[byId_[id] - 1];
+}
+
+std::vector<SongRecord> Catalogue::Records() const {
+    std::vector<SongRecord> records;
+    records.reserve(songs_.size());
+    for (const Song& s : songs_) {
+        records.push_back({s.title, s.singer, s.genre, s.year, s.file, s.lyrics, s.id, s.stamp});
+    }
+    return records;
 }
 
 std::string_view Catalogue::FoldedTitle(size_t index) const {

@@ -12,6 +12,16 @@
 
 namespace catalogue {
 
+// What the scan saw of a file: a changed file differs in size or time, a moved one keeps its
+// device and inode, and `links` tells how many names it has in all.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // nanoseconds since the epoch
+    uint64_t links = 0;
+};
+
 // What the index needs to know of one song; the file may be absent (index built from tags only).
 struct SongRecord {
     std::string title;
@@ -20,19 +30,27 @@ struct SongRecord {
     int year = 0;
     std::filesystem::path file;
     std::filesystem::path lyrics;  // empty: the song has no lyrics
+    uint32_t id = 0;               // 0: one above the highest id of the records
+    FileStamp stamp;
 };
 
 struct Song {
-    uint32_t id = 0;        // from 1, in record order
+    uint32_t id = 0;        // stable: kept by the file across restarts and rescans
     uint32_t lyricsId = 0;  // 0 without lyrics
     std::string title;      // as listed: safe inside "<name>title$$singer</name>"
     std::string singer;
     std::string genre;
     int year = 0;
-    std::filesystem::path file;
-    std::filesystem::path lyrics;
-    std::string fileName;  // the real file name, last component of `file`
-    std::string token;     // opaque stand-in for the file name in the encoded address
+    std::string file;
+    std::string lyrics;
+    FileStamp stamp;
+    // Fewer names of the file lie inside the library than it has: one leads outside.
+    bool linkedOutside = false;
+
+    // The real file name, last component of `file`.
+    std::string_view FileName() const;
+    // Opaque stand-in for the file name in the encoded address.
+    std::string Token() const;
 };
 
 // An immutable index of the library; every query is safe to run from several threads at once.
@@ -42,6 +60,10 @@ class Catalogue {
 
     size_t size() const { return songs_.size(); }
     const Song* Find(uint32_t id) const;
+    // Every song in path order, as records that rebuild the same index.
+    std::vector<SongRecord> Records() const;
+    // One above the highest id.
+    uint32_t NextId() const { return static_cast<uint32_t>(byId_.size()); }
 
     // Songs whose title or singer contains the keyword, ignoring case; "title - singer" also
     // finds that song. Best matches first: exact title, title prefix, title, singer.
@@ -85,6 +107,7 @@ class Catalogue {
     void ForEachHolding(std::string_view needle, Visit&& visit) const;
 
     std::vector<Song> songs_;
+    std::vector<uint32_t> byId_;  // id -> index + 1; 0 where no song has the id
     std::vector<Folded> folded_;
     std::vector<uint32_t> starts_;     // record starts in text_, plus the end
     std::vector<uint32_t> titleEnds_;  // the separator between title and singer

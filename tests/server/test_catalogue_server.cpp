@@ -525,7 +525,9 @@ class TestCatalogueServer : public QObject {
                                          "--listen", "127.0.0.1:0"});
         QVERIFY(process.waitForStarted(10000));
         QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(20000)) out += process.readAll();
+        while (!out.contains("songs from") && process.waitForReadyRead(20000)) {
+            out += process.readAll();
+        }
         const QByteArray marker = "listening on http://127.0.0.1:";
         const auto at = out.indexOf(marker);
         QVERIFY2(at >= 0, out.constData());
