@@ -74,11 +74,8 @@ uint32_t Trigram(const char* p) {
            static_cast<unsigned char>(p[2]);
 }
 
-std::string Key(std::string_view title, std::string_view singer) {
-    std::string key(title);
-    key.push_back(kFieldSep);
-    key.append(singer);
-    return key;
+uint64_t KeyHash(std::string_view title, std::string_view singer) {
+    return Mix64(HashBytes(title)) ^ HashBytes(singer);
 }
 
 }  // namespace
@@ -124,7 +121,9 @@ std::string Song::Token() const {
 Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     : charts_(std::move(charts)) {
     songs_.reserve(records.size());
-    folded_.reserve(records.size());
+    scripts_.reserve(records.size());
+    std::vector<std::string> genres;
+    genres.reserve(records.size());
     starts_.reserve(records.size() + 1);
     titleEnds_.reserve(records.size());
     uint32_t nextId = 1;
@@ -154,23 +153,22 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         if (byId_.size() <= s.id) byId_.resize(s.id + 1, 0);
         byId_[s.id] = static_cast<uint32_t>(songs_.size() + 1);
 
-        Folded f;
+        const std::string foldedTitle = FoldCase(s.title), foldedSinger = FoldCase(s.singer);
         starts_.push_back(static_cast<uint32_t>(text_.size()));
-        text_ += FoldCase(s.title);
+        text_ += foldedTitle;
         titleEnds_.push_back(static_cast<uint32_t>(text_.size()));
         text_.push_back(kFieldSep);
-        text_ += FoldCase(s.singer);
+        text_ += foldedSinger;
         text_.push_back(kRecordSep);
-        f.genre = FoldCase(s.genre);
-        f.scripts = ScriptsOf(s.title, s.singer);
+        genres.push_back(FoldCase(s.genre));
+        scripts_.push_back(ScriptsOf(s.title, s.singer));
 
         const auto index = static_cast<uint32_t>(songs_.size());
-        exact_.emplace(Key(s.title, s.singer), index);
-        foldedKeys_.emplace(FoldCase(Key(s.title, s.singer)), index);
-        titleOnly_.emplace(s.title, index);
+        exact_.Add(KeyHash(s.title, s.singer), index);
+        foldedKeys_.Add(KeyHash(foldedTitle, foldedSinger), index);
+        titleOnly_.Add(HashBytes(s.title), index);
         if (!s.singer.empty()) ++singerCounts[s.singer];
         songs_.push_back(std::move(s));
-        folded_.push_back(std::move(f));
     }
     starts_.push_back(static_cast<uint32_t>(text_.size()));
     std::vector<uint64_t> holders;  // trigram << 32 | song index
@@ -202,7 +200,10 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     for (size_t i = 0; i < singers.size() && i < kTopSingers; ++i) {
         topSingers_.push_back(singers[i].second);
     }
-    for (const auto& [id, rule] : charts_) chartCache_.emplace(id, ComputeChart(id, rule));
+    exact_.Seal();
+    foldedKeys_.Seal();
+    titleOnly_.Seal();
+    for (const auto& [id, rule] : charts_) chartCache_.emplace(id, ComputeChart(id, rule, genres));
 }
 
 const Song* Catalogue::Find(uint32_t id) const {
@@ -331,10 +332,12 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
     return out;
 }
 
-bool Catalogue::Matches(const ChartLine& line, size_t index) const {
+bool Catalogue::Matches(const ChartLine& line, size_t index,
+                        std::span<const std::string> genres) const {
     const Song& s = songs_[index];
-    const Folded& f = folded_[index];
-    if (!line.genres.empty() && !ContainsAny(f.genre, line.genres)) return false;
+    if (!line.genres.empty() && (genres.empty() || !ContainsAny(genres[index], line.genres))) {
+        return false;
+    }
     if (!line.singers.empty() && !ContainsAny(FoldedSinger(index), line.singers)) return false;
     if (!line.titles.empty() && !ContainsAny(FoldedTitle(index), line.titles)) return false;
     if (line.yearFrom != 0 || line.yearTo != 0) {
@@ -342,7 +345,7 @@ bool Catalogue::Matches(const ChartLine& line, size_t index) const {
         if (line.yearFrom != 0 && s.year < line.yearFrom) return false;
         if (line.yearTo != 0 && s.year > line.yearTo) return false;
     }
-    if (line.hasScript && (f.scripts & BitOf(line.script)) == 0) return false;
+    if (line.hasScript && (scripts_[index] & BitOf(line.script)) == 0) return false;
     return true;
 }
 
@@ -352,7 +355,7 @@ std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
     if (const auto cached = chartCache_.find(listId); cached != chartCache_.end()) {
         chart = &cached->second;
     } else {
-        computed = ComputeChart(listId, SampleRule(kFallbackSize));
+        computed = ComputeChart(listId, SampleRule(kFallbackSize), {});
     }
     if (themed != nullptr) *themed = chart->themed;
     std::vector<const Song*> out;
@@ -361,7 +364,8 @@ std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
     return out;
 }
 
-Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& rule) const {
+Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& rule,
+                                              std::span<const std::string> genres) const {
     // A stable order per chart, so the same list looks the same on every request and
     // different lists show different songs first.
     auto shuffleKey = [listId](size_t index) {
@@ -372,7 +376,7 @@ Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& 
     for (size_t i = 0; i < songs_.size(); ++i) {
         if (rule.newest && songs_[i].year == 0) continue;
         for (const auto& line : rule.lines) {
-            if (Matches(line, i)) {
+            if (Matches(line, i, genres)) {
                 picked.push_back(static_cast<uint32_t>(i));
                 break;
             }
@@ -410,15 +414,21 @@ const Song* Catalogue::Locate(std::string_view query) const {
     for (size_t p = query.find("$$"); p != std::string_view::npos; p = query.find("$$", p + 1)) {
         const auto title = query.substr(0, p);
         const auto singer = query.substr(p + 2);
-        if (auto it = exact_.find(Key(title, singer)); it != exact_.end()) {
-            return &songs_[it->second];
+        if (auto at = exact_.Find(KeyHash(title, singer), [&](uint32_t i) {
+                return songs_[i].title == title && songs_[i].singer == singer;
+            })) {
+            return &songs_[*at];
         }
-        if (auto it = foldedKeys_.find(FoldCase(Key(title, singer))); it != foldedKeys_.end()) {
-            return &songs_[it->second];
+        const std::string foldedTitle = FoldCase(title), foldedSinger = FoldCase(singer);
+        if (auto at = foldedKeys_.Find(KeyHash(foldedTitle, foldedSinger), [&](uint32_t i) {
+                return FoldedTitle(i) == foldedTitle && FoldedSinger(i) == foldedSinger;
+            })) {
+            return &songs_[*at];
         }
         if (singer.empty()) {
-            if (auto it = titleOnly_.find(std::string(title)); it != titleOnly_.end()) {
-                return &songs_[it->second];
+            if (auto at = titleOnly_.Find(HashBytes(title),
+                                          [&](uint32_t i) { return songs_[i].title == title; })) {
+                return &songs_[*at];
             }
         }
     }
