@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -72,6 +73,19 @@ uint32_t Trigram(const char* p) {
     return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
            static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
            static_cast<unsigned char>(p[2]);
+}
+
+// Orders (trigram << 32 | index) pairs by trigram, keeping index order within each: they are
+// made in index order, so three counting passes over the trigram's bytes sort them fully.
+void SortByTrigram(std::vector<uint64_t>& holders) {
+    std::vector<uint64_t> buffer(holders.size());
+    for (int shift = 32; shift < 56; shift += 8) {
+        std::array<size_t, 257> counts{};
+        for (const uint64_t h : holders) ++counts[((h >> shift) & 0xFF) + 1];
+        for (size_t i = 0; i < 256; ++i) counts[i + 1] += counts[i];
+        for (const uint64_t h : holders) buffer[counts[(h >> shift) & 0xFF]++] = h;
+        holders.swap(buffer);
+    }
 }
 
 uint64_t KeyHash(std::string_view title, std::string_view singer) {
@@ -180,7 +194,7 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
             }
         }
     }
-    std::sort(holders.begin(), holders.end());
+    SortByTrigram(holders);
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     songsOf_.reserve(holders.size());
     for (const uint64_t holder : holders) {

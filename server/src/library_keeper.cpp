@@ -1,5 +1,7 @@
 #include "library_keeper.h"
 
+#include <malloc.h>
+
 #include <chrono>
 #include <unordered_map>
 #include <unordered_set>
@@ -184,6 +186,8 @@ void LibraryKeeper::Refresh(const std::vector<FolderWatcher::Change>& changes) {
 void LibraryKeeper::Publish(std::vector<SongRecord> records) {
     current_ = std::make_shared<const Catalogue>(std::move(records), charts_);
     events_.publish(current_);
+    // The records and the index replaced leave free pages scattered over the heap.
+    malloc_trim(0);
 }
 
 }  // namespace catalogue

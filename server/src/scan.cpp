@@ -184,12 +184,16 @@ void ReadTags(std::vector<SongRecord*> records, const std::function<void(size_t)
 void SortByPath(std::vector<SongRecord>& records) {
     // '/' sorts before every other byte, which orders paths component by component.
     auto key = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
-    std::sort(records.begin(), records.end(), [&](const SongRecord& a, const SongRecord& b) {
+    auto before = [&](const SongRecord& a, const SongRecord& b) {
         const auto& x = a.file.native();
         const auto& y = b.file.native();
         return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(),
                                             [&](char p, char q) { return key(p) < key(q); });
-    });
+    };
+    // A kept index comes back in id order, which a first scan gave in path order.
+    if (!std::is_sorted(records.begin(), records.end(), before)) {
+        std::sort(records.begin(), records.end(), before);
+    }
 }
 
 std::vector<SongRecord> ScanLibrary(const std::filesystem::path& root,
