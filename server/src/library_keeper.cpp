@@ -15,10 +15,6 @@ namespace {
 
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
-bool Under(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
 std::string_view FolderOf(const std::string& file) {
     return std::string_view(file).substr(0, file.rfind('/'));
 }
@@ -114,7 +110,7 @@ void LibraryKeeper::Refresh(const std::vector<FolderWatcher::Change>& changes) {
     for (const auto& file : listing.outside) events_.outside(file);
     auto covered = [&](const std::string& file) {
         for (const auto& c : changes) {
-            if (c.deep ? Under(file, c.folder) : FolderOf(file) == c.folder) return true;
+            if (c.deep ? IsUnder(file, c.folder) : FolderOf(file) == c.folder) return true;
         }
         return false;
     };

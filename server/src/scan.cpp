@@ -93,6 +93,10 @@ void ReadFolder(const std::string& folder, std::vector<Entry>& audio,
 
 }  // namespace
 
+bool IsUnder(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
 bool StampOf(const std::string& file, FileStamp& stamp) {
     struct stat st {};
     if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

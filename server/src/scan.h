@@ -47,6 +47,9 @@ std::vector<SongRecord> ScanLibrary(const std::filesystem::path& root,
 std::filesystem::path RealPathInside(const std::filesystem::path& realRoot,
                                      const std::filesystem::path& file);
 
+// Whether `path` lies below `folder` (both spelled from the same root).
+bool IsUnder(const std::string& path, const std::string& folder);
+
 // What stat tells of a file (links followed); false when it is not a regular file.
 bool StampOf(const std::string& file, FileStamp& stamp);
 

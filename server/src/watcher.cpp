@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iostream>
 
+#include "scan.h"
+
 namespace catalogue {
 namespace {
 
@@ -17,10 +19,6 @@ constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                            IN_ATTRIB | IN_ONLYDIR | IN_DONT_FOLLOW;
 constexpr int kSettleMs = 200;
 constexpr auto kMostWait = std::chrono::seconds(1);
-
-bool Under(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
 
 }  // namespace
 
@@ -57,7 +55,7 @@ void FolderWatcher::Add(const std::vector<std::string>& folders) {
 
 void FolderWatcher::Forget(const std::string& folder) {
     for (auto it = watches_.begin(); it != watches_.end();) {
-        if (it->first == folder || Under(it->first, folder)) {
+        if (it->first == folder || IsUnder(it->first, folder)) {
             inotify_rm_watch(inotify_, it->second);
             folders_.erase(it->second);
             it = watches_.erase(it);
@@ -118,7 +116,7 @@ std::vector<FolderWatcher::Change> FolderWatcher::Wait() {
     for (const auto& [folder, deep] : changed) {
         bool covered = false;
         for (const auto& [other, otherDeep] : changed) {
-            covered |= otherDeep && (Under(folder, other) || (other == folder && !deep));
+            covered |= otherDeep && (IsUnder(folder, other) || (other == folder && !deep));
         }
         if (!covered) changes.push_back({folder, deep});
     }

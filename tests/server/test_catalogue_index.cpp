@@ -64,20 +64,19 @@ class Service {
     QList<QByteArray> lines_;
 };
 
-// The id of the song of this title (untagged: its file name), 0 when it is not found.
-uint32_t IdOf(int port, const std::string& title) {
-    const Got got =
-        Fetch(port, "/x?op=12&count=1&mtype=2&title=" + Wire(title + "$$") + kLocationTail);
-    const std::string address = TextBetween(got.body, "<encode>", "</encode>");
-    const size_t at = address.find("/m/");
-    return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(address.substr(at + 3)));
-}
-
+// The media path ("/m/ID/TOKEN") of the song of this title (untagged: its file name); empty
+// when it is not found.
 std::string MediaOf(int port, const std::string& title) {
     const Got got =
         Fetch(port, "/x?op=12&count=1&mtype=2&title=" + Wire(title + "$$") + kLocationTail);
     const std::string address = TextBetween(got.body, "<encode>", "</encode>");
     return address.empty() ? std::string() : address.substr(address.find("/m/"));
+}
+
+// The id of the song of this title, 0 when it is not found.
+uint32_t IdOf(int port, const std::string& title) {
+    const std::string media = MediaOf(port, title);
+    return media.empty() ? 0 : static_cast<uint32_t>(std::stoul(media.substr(3)));
 }
 
 std::vector<std::string> Listed(int port) {
