@@ -99,6 +99,8 @@ bool IndexStore::Open() {
         return false;
     }
     sqlite3_busy_timeout(db_, 3000);
+    // Read through a mapping rather than a copy of every page.
+    Execute("PRAGMA mmap_size = 1073741824");
     return true;
 }
 
@@ -152,7 +154,10 @@ std::optional<IndexStore::Kept> IndexStore::Load() {
             const auto key = meta.Column(0);
             uint32_t value = 0;
             if (key == "library" && meta.Column(1) != library_) ok = false;
-            if (key == "songs" && ParseDecimal(meta.Column(1), value)) count = value;
+            if (key == "songs" && ParseDecimal(meta.Column(1), value)) {
+                count = value;
+                kept.songs.reserve(value);
+            }
             if (key == "next" && ParseDecimal(meta.Column(1), value)) kept.nextId = value;
         }
         Statement songs(db_,
