@@ -1,6 +1,7 @@
 #include "catalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -48,8 +49,8 @@ bool ContainsAny(std::string_view text, const std::vector<std::string>& terms) {
     return false;
 }
 
-std::string LowerExtension(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
+std::string LowerExtension(const std::string& file) {
+    std::string ext = std::filesystem::path(file).extension().string();
     if (ext.size() < 2 || ext.size() > 6) return {};
     for (auto& c : ext) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
@@ -58,9 +59,9 @@ std::string LowerExtension(const std::filesystem::path& file) {
     return ext;
 }
 
-std::string MakeToken(uint32_t id, const std::filesystem::path& file) {
+std::string MakeToken(uint32_t id, const std::string& file) {
     static const char* hex = "0123456789abcdef";
-    uint64_t h = Mix64(HashBytes(file.string()) ^ id);
+    uint64_t h = Mix64(HashBytes(file) ^ id);
     // '~' never occurs in the scheme, host, port or "/m/<id>/" before the token, so the
     // client's first-occurrence replacement always hits the last segment.
     std::string token = "~";
@@ -74,11 +75,21 @@ uint32_t Trigram(const char* p) {
            static_cast<unsigned char>(p[2]);
 }
 
-std::string Key(std::string_view title, std::string_view singer) {
-    std::string key(title);
-    key.push_back(kFieldSep);
-    key.append(singer);
-    return key;
+// Orders (trigram << 32 | index) pairs by trigram, keeping index order within each: they are
+// made in index order, so three counting passes over the trigram's bytes sort them fully.
+void SortByTrigram(std::vector<uint64_t>& holders) {
+    std::vector<uint64_t> buffer(holders.size());
+    for (int shift = 32; shift < 56; shift += 8) {
+        std::array<size_t, 257> counts{};
+        for (const uint64_t h : holders) ++counts[((h >> shift) & 0xFF) + 1];
+        for (size_t i = 0; i < 256; ++i) counts[i + 1] += counts[i];
+        for (const uint64_t h : holders) buffer[counts[(h >> shift) & 0xFF]++] = h;
+        holders.swap(buffer);
+    }
+}
+
+uint64_t KeyHash(std::string_view title, std::string_view singer) {
+    return Mix64(HashBytes(title)) ^ HashBytes(singer);
 }
 
 }  // namespace
@@ -111,45 +122,67 @@ std::string CleanField(std::string_view text) {
     return std::string(Trim(out));
 }
 
+std::string_view Song::FileName() const {
+    const size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string_view(file)
+                                      : std::string_view(file).substr(slash + 1);
+}
+
+std::string Song::Token() const {
+    return MakeToken(id, file);
+}
+
 Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     : charts_(std::move(charts)) {
     songs_.reserve(records.size());
-    folded_.reserve(records.size());
+    scripts_.reserve(records.size());
+    std::vector<std::string> genres;
+    genres.reserve(records.size());
     starts_.reserve(records.size() + 1);
     titleEnds_.reserve(records.size());
+    uint32_t nextId = 1;
+    // Names of each file with several inside the library; a file with more names than these
+    // has one outside.
+    std::unordered_map<uint64_t, uint64_t> names;
+    for (const auto& r : records) {
+        nextId = std::max(nextId, r.id + 1);
+        if (r.stamp.links > 1) ++names[Mix64(r.stamp.device) ^ r.stamp.inode];
+    }
     std::map<std::string, uint32_t> singerCounts;
     for (auto& r : records) {
         Song s;
-        s.id = static_cast<uint32_t>(songs_.size() + 1);
+        s.id = r.id != 0 ? r.id : nextId++;
         s.title = CleanField(r.title);
         if (s.title.empty()) s.title = CleanField(r.file.stem().string());
         if (s.title.empty()) s.title = "无题";
         s.singer = CleanField(r.singer);
         s.genre = CleanField(r.genre);
         s.year = r.year > 0 && r.year < 10000 ? r.year : 0;
-        s.file = std::move(r.file);
-        s.lyrics = std::move(r.lyrics);
-        s.fileName = s.file.filename().string();
-        s.token = MakeToken(s.id, s.file);
+        s.file = r.file.string();
+        s.lyrics = r.lyrics.string();
         s.lyricsId = s.lyrics.empty() ? 0 : s.id;
+        s.stamp = r.stamp;
+        s.linkedOutside =
+            r.stamp.links > 1 && names[Mix64(r.stamp.device) ^ r.stamp.inode] < r.stamp.links;
+        if (byId_.size() <= s.id) byId_.resize(s.id + 1, 0);
+        byId_[s.id] = static_cast<uint32_t>(songs_.size() + 1);
 
-        Folded f;
+        const std::string foldedTitle = FoldCase(s.title), foldedSinger = FoldCase(s.singer);
         starts_.push_back(static_cast<uint32_t>(text_.size()));
-        text_ += FoldCase(s.title);
+        text_ += foldedTitle;
         titleEnds_.push_back(static_cast<uint32_t>(text_.size()));
         text_.push_back(kFieldSep);
-        text_ += FoldCase(s.singer);
+        text_ += foldedSinger;
         text_.push_back(kRecordSep);
-        f.genre = FoldCase(s.genre);
-        f.scripts = ScriptsOf(s.title, s.singer);
+        genres.push_back(FoldCase(s.genre));
+        scripts_.push_back(ScriptsOf(s.title, s.singer));
 
         const auto index = static_cast<uint32_t>(songs_.size());
-        exact_.emplace(Key(s.title, s.singer), index);
-        foldedKeys_.emplace(FoldCase(Key(s.title, s.singer)), index);
-        titleOnly_.emplace(s.title, index);
+        exact_.Add(KeyHash(s.title, s.singer), index);
+        foldedKeys_.Add(KeyHash(foldedTitle, foldedSinger), index);
+        titleOnly_.Add(HashBytes(s.title), index);
         if (!s.singer.empty()) ++singerCounts[s.singer];
         songs_.push_back(std::move(s));
-        folded_.push_back(std::move(f));
     }
     starts_.push_back(static_cast<uint32_t>(text_.size()));
     std::vector<uint64_t> holders;  // trigram << 32 | song index
@@ -161,7 +194,7 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
             }
         }
     }
-    std::sort(holders.begin(), holders.end());
+    SortByTrigram(holders);
     holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     songsOf_.reserve(holders.size());
     for (const uint64_t holder : holders) {
@@ -181,12 +214,24 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     for (size_t i = 0; i < singers.size() && i < kTopSingers; ++i) {
         topSingers_.push_back(singers[i].second);
     }
-    for (const auto& [id, rule] : charts_) chartCache_.emplace(id, ComputeChart(id, rule));
+    exact_.Seal();
+    foldedKeys_.Seal();
+    titleOnly_.Seal();
+    for (const auto& [id, rule] : charts_) chartCache_.emplace(id, ComputeChart(id, rule, genres));
 }
 
 const Song* Catalogue::Find(uint32_t id) const {
-    if (id == 0 || id > songs_.size()) return nullptr;
-    return &songs_[id - 1];
+    if (id >= byId_.size() || byId_[id] == 0) return nullptr;
+    return &songs_[byId_[id] - 1];
+}
+
+std::vector<SongRecord> Catalogue::Records() const {
+    std::vector<SongRecord> records;
+    records.reserve(songs_.size());
+    for (const Song& s : songs_) {
+        records.push_back({s.title, s.singer, s.genre, s.year, s.file, s.lyrics, s.id, s.stamp});
+    }
+    return records;
 }
 
 std::string_view Catalogue::FoldedTitle(size_t index) const {
@@ -301,10 +346,12 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
     return out;
 }
 
-bool Catalogue::Matches(const ChartLine& line, size_t index) const {
+bool Catalogue::Matches(const ChartLine& line, size_t index,
+                        std::span<const std::string> genres) const {
     const Song& s = songs_[index];
-    const Folded& f = folded_[index];
-    if (!line.genres.empty() && !ContainsAny(f.genre, line.genres)) return false;
+    if (!line.genres.empty() && (genres.empty() || !ContainsAny(genres[index], line.genres))) {
+        return false;
+    }
     if (!line.singers.empty() && !ContainsAny(FoldedSinger(index), line.singers)) return false;
     if (!line.titles.empty() && !ContainsAny(FoldedTitle(index), line.titles)) return false;
     if (line.yearFrom != 0 || line.yearTo != 0) {
@@ -312,7 +359,7 @@ bool Catalogue::Matches(const ChartLine& line, size_t index) const {
         if (line.yearFrom != 0 && s.year < line.yearFrom) return false;
         if (line.yearTo != 0 && s.year > line.yearTo) return false;
     }
-    if (line.hasScript && (f.scripts & BitOf(line.script)) == 0) return false;
+    if (line.hasScript && (scripts_[index] & BitOf(line.script)) == 0) return false;
     return true;
 }
 
@@ -322,7 +369,7 @@ std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
     if (const auto cached = chartCache_.find(listId); cached != chartCache_.end()) {
         chart = &cached->second;
     } else {
-        computed = ComputeChart(listId, SampleRule(kFallbackSize));
+        computed = ComputeChart(listId, SampleRule(kFallbackSize), {});
     }
     if (themed != nullptr) *themed = chart->themed;
     std::vector<const Song*> out;
@@ -331,7 +378,8 @@ std::vector<const Song*> Catalogue::Chart(uint32_t listId, bool* themed) const {
     return out;
 }
 
-Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& rule) const {
+Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& rule,
+                                              std::span<const std::string> genres) const {
     // A stable order per chart, so the same list looks the same on every request and
     // different lists show different songs first.
     auto shuffleKey = [listId](size_t index) {
@@ -342,7 +390,7 @@ Catalogue::ChartSongs Catalogue::ComputeChart(uint32_t listId, const ChartRule& 
     for (size_t i = 0; i < songs_.size(); ++i) {
         if (rule.newest && songs_[i].year == 0) continue;
         for (const auto& line : rule.lines) {
-            if (Matches(line, i)) {
+            if (Matches(line, i, genres)) {
                 picked.push_back(static_cast<uint32_t>(i));
                 break;
             }
@@ -382,13 +430,21 @@ const Song* Catalogue::Locate(std::string_view query) const {
     if (p == std::string_view::npos || query.substr(p, 2) != "$$") return nullptr;
     const auto title = query.substr(0, p);
     const auto singer = query.substr(p + 2);
-    if (auto it = exact_.find(Key(title, singer)); it != exact_.end()) return &songs_[it->second];
-    if (auto it = foldedKeys_.find(FoldCase(Key(title, singer))); it != foldedKeys_.end()) {
-        return &songs_[it->second];
+    if (auto at = exact_.Find(KeyHash(title, singer), [&](uint32_t i) {
+            return songs_[i].title == title && songs_[i].singer == singer;
+        })) {
+        return &songs_[*at];
+    }
+    const std::string foldedTitle = FoldCase(title), foldedSinger = FoldCase(singer);
+    if (auto at = foldedKeys_.Find(KeyHash(foldedTitle, foldedSinger), [&](uint32_t i) {
+            return FoldedTitle(i) == foldedTitle && FoldedSinger(i) == foldedSinger;
+        })) {
+        return &songs_[*at];
     }
     if (singer.empty()) {
-        if (auto it = titleOnly_.find(std::string(title)); it != titleOnly_.end()) {
-            return &songs_[it->second];
+        if (auto at = titleOnly_.Find(HashBytes(title),
+                                      [&](uint32_t i) { return songs_[i].title == title; })) {
+            return &songs_[*at];
         }
     }
     return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -12,6 +13,16 @@
 
 namespace catalogue {
 
+// What the scan saw of a file: a changed file differs in size or time, a moved one keeps its
+// device and inode, and `links` tells how many names it has in all.
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // nanoseconds since the epoch
+    uint64_t links = 0;
+};
+
 // What the index needs to know of one song; the file may be absent (index built from tags only).
 struct SongRecord {
     std::string title;
@@ -20,19 +31,27 @@ struct SongRecord {
     int year = 0;
     std::filesystem::path file;
     std::filesystem::path lyrics;  // empty: the song has no lyrics
+    uint32_t id = 0;               // 0: one above the highest id of the records
+    FileStamp stamp;
 };
 
 struct Song {
-    uint32_t id = 0;        // from 1, in record order
+    uint32_t id = 0;        // stable: kept by the file across restarts and rescans
     uint32_t lyricsId = 0;  // 0 without lyrics
     std::string title;      // as listed: safe inside "<name>title$$singer</name>"
     std::string singer;
     std::string genre;
     int year = 0;
-    std::filesystem::path file;
-    std::filesystem::path lyrics;
-    std::string fileName;  // the real file name, last component of `file`
-    std::string token;     // opaque stand-in for the file name in the encoded address
+    std::string file;
+    std::string lyrics;
+    FileStamp stamp;
+    // Fewer names of the file lie inside the library than it has: one leads outside.
+    bool linkedOutside = false;
+
+    // The real file name, last component of `file`.
+    std::string_view FileName() const;
+    // Opaque stand-in for the file name in the encoded address.
+    std::string Token() const;
 };
 
 // An immutable index of the library; every query is safe to run from several threads at once.
@@ -42,6 +61,10 @@ class Catalogue {
 
     size_t size() const { return songs_.size(); }
     const Song* Find(uint32_t id) const;
+    // Every song in path order, as records that rebuild the same index.
+    std::vector<SongRecord> Records() const;
+    // One above the highest id.
+    uint32_t NextId() const { return static_cast<uint32_t>(byId_.size()); }
 
     // Songs whose title or singer contains the keyword, ignoring case; "title - singer" also
     // finds that song. Best matches first: exact title, title prefix, title, singer.
@@ -61,9 +84,23 @@ class Catalogue {
     const std::vector<std::string>& TopSingers() const { return topSingers_; }
 
   private:
-    struct Folded {
-        std::string genre;
-        uint8_t scripts;
+    // Songs by a hash of a key: 16 bytes a song where a map of strings took hundreds.
+    class KeyIndex {
+      public:
+        void Add(uint64_t hash, uint32_t index) { entries_.emplace_back(hash, index); }
+        void Seal() { std::sort(entries_.begin(), entries_.end()); }
+        // The first song (lowest index) with this hash whose key `same(index)` confirms.
+        template <class Same>
+        const uint32_t* Find(uint64_t hash, Same&& same) const {
+            auto at = std::lower_bound(entries_.begin(), entries_.end(), std::pair(hash, 0u));
+            for (; at != entries_.end() && at->first == hash; ++at) {
+                if (same(at->second)) return &at->second;
+            }
+            return nullptr;
+        }
+
+      private:
+        std::vector<std::pair<uint64_t, uint32_t>> entries_;
     };
 
     struct ChartSongs {
@@ -71,8 +108,10 @@ class Catalogue {
         bool themed = false;
     };
 
-    ChartSongs ComputeChart(uint32_t listId, const ChartRule& rule) const;
-    bool Matches(const ChartLine& line, size_t index) const;
+    // `genres`: the folded genre of every song; needed only by rules on genres.
+    ChartSongs ComputeChart(uint32_t listId, const ChartRule& rule,
+                            std::span<const std::string> genres) const;
+    bool Matches(const ChartLine& line, size_t index, std::span<const std::string> genres) const;
     std::string_view FoldedTitle(size_t index) const;
     std::string_view FoldedSinger(size_t index) const;
     // The record holding text_[offset], searched onwards from record `from` (hits come in order).
@@ -85,7 +124,8 @@ class Catalogue {
     void ForEachHolding(std::string_view needle, Visit&& visit) const;
 
     std::vector<Song> songs_;
-    std::vector<Folded> folded_;
+    std::vector<uint32_t> byId_;       // id -> index + 1; 0 where no song has the id
+    std::vector<uint8_t> scripts_;     // the scripts of title and singer, as ScriptBit flags
     std::vector<uint32_t> starts_;     // record starts in text_, plus the end
     std::vector<uint32_t> titleEnds_;  // the separator between title and singer
     // Folded "title\x1Fsinger\x1E" of every song, searched as one block.
@@ -96,9 +136,9 @@ class Catalogue {
     std::vector<uint32_t> trigrams_;
     std::vector<uint32_t> firsts_;
     std::vector<uint32_t> songsOf_;
-    std::unordered_map<std::string, uint32_t> exact_;       // "title\x1Fsinger" -> index
-    std::unordered_map<std::string, uint32_t> foldedKeys_;  // folded form of the same
-    std::unordered_map<std::string, uint32_t> titleOnly_;   // title -> first index
+    KeyIndex exact_;       // title and singer
+    KeyIndex foldedKeys_;  // folded title and singer
+    KeyIndex titleOnly_;   // title
     std::vector<std::string> topSingers_;
     ChartTable charts_;
     // Every chart of the table, worked out once: the index never changes.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "catalogue.h"
 #include "charts.h"
 #include "http_server.h"
+#include "index_store.h"
+#include "library_keeper.h"
 #include "scan.h"
 #include "service.h"
 #include "text.h"
@@ -25,10 +28,29 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tamboro-catalogue --library DIR [--listen HOST:PORT]\n"
+    "usage: tamboro-catalogue --library DIR [--listen HOST:PORT] [--token-file FILE]\n"
+    "                         [--database FILE]\n"
     "       tamboro-catalogue --tag FILE TITLE ARTIST GENRE YEAR\n"
     "Serves the songs under DIR on HOST:PORT (default 127.0.0.1:8765; port 0 picks a free one).\n"
-    "--tag writes the tags of one audio file and exits.\n";
+    "--token-file: every request must carry 'Authorization: Bearer SECRET', SECRET being the\n"
+    "first line of FILE. --database: where the index is kept (default: one file per folder in\n"
+    "$XDG_CACHE_HOME/tamboro). --tag writes the tags of one audio file and exits.\n";
+
+// Lines on the standard output, whole and at once, from any thread.
+void Say(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::cout << line << std::endl;
+}
+
+// The secret on the first line of `file`; empty when there is none.
+std::string ReadSecret(const std::string& file) {
+    std::ifstream in(file);
+    std::string secret;
+    std::getline(in, secret);
+    if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+    return secret;
+}
 
 bool SplitListen(const std::string& text, std::string& host, int& port) {
     const size_t colon = text.rfind(':');
@@ -63,13 +85,17 @@ int Tag(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--tag") return Tag(argc, argv);
 
-    std::string library, listen = "127.0.0.1:8765";
+    std::string library, listen = "127.0.0.1:8765", tokenFile, database;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--library" && i + 1 < argc) {
             library = argv[++i];
         } else if (arg == "--listen" && i + 1 < argc) {
             listen = argv[++i];
+        } else if (arg == "--token-file" && i + 1 < argc) {
+            tokenFile = argv[++i];
+        } else if (arg == "--database" && i + 1 < argc) {
+            database = argv[++i];
         } else {
             std::cerr << kUsage;
             return arg == "--help" || arg == "-h" ? 0 : 2;
@@ -82,10 +108,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::error_code ec;
-    if (!std::filesystem::is_directory(library, ec)) {
-        std::cerr << "tamboro-catalogue: " << library << " is not a folder\n";
-        return 1;
+    const std::string realLibrary = std::filesystem::canonical(library, ec).string();
+    if (ec || !std::filesystem::is_directory(realLibrary, ec)) {
+        std::cerr << "tamboro-catalogue: the music folder " << library
+                  << " does not exist or is not a folder\n";
+        return 2;
     }
+    std::string secret;
+    if (!tokenFile.empty() && (secret = ReadSecret(tokenFile)).empty()) {
+        std::cerr << "tamboro-catalogue: " << tokenFile << " holds no secret on its first line\n";
+        return 2;
+    }
+    if (database.empty()) database = catalogue::DefaultIndexFile(realLibrary);
 
     catalogue::ChartTable charts = catalogue::BuiltinCharts();
     const auto chartsFile = std::filesystem::path(library) / "charts.tsv";
@@ -98,14 +132,6 @@ int main(int argc, char** argv) {
             std::cerr << "tamboro-catalogue: " << chartsFile.string() << ": " << error << "\n";
             return 2;
         }
-    }
-
-    std::vector<std::filesystem::path> outside;
-    auto index = std::make_shared<const catalogue::Catalogue>(
-        catalogue::ScanLibrary(library, &outside), std::move(charts));
-    for (const auto& file : outside) {
-        std::cerr << "tamboro-catalogue: skipped " << file.string()
-                  << ": it leads outside the library folder\n";
     }
 
     // Signals are taken by one waiting thread, which may safely stop the server.
@@ -135,16 +161,36 @@ int main(int argc, char** argv) {
     }
     const bool v6 = host.find(':') != std::string::npos;
     const std::string own = (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-    catalogue::CatalogueService service(index, own, library);
+    Say("listening " + own);
+    // Until the index is ready, requests are answered from an empty one.
+    catalogue::CatalogueService service(
+        std::make_shared<const catalogue::Catalogue>(std::vector<catalogue::SongRecord>{}, charts),
+        own, realLibrary);
+    if (!secret.empty()) service.RequireToken(secret);
     catalogue::Mount(server, service);
+    catalogue::KeeperEvents events;
+    events.progress = [](size_t scanned, size_t found) {
+        Say("progress " + std::to_string(scanned) + " " + std::to_string(found));
+    };
+    events.ready = [&](size_t songs) {
+        Say("ready " + std::to_string(songs));
+        Say("tamboro-catalogue: " + std::to_string(songs) + " songs from " + library +
+            "; listening on http://" + own + "/");
+    };
+    events.publish = [&service](std::shared_ptr<const catalogue::Catalogue> index) {
+        service.Publish(std::move(index));
+    };
+    events.outside = [](const std::string& file) {
+        std::cerr << "tamboro-catalogue: skipped " << file
+                  << ": it leads outside the library folder\n";
+    };
+    catalogue::LibraryKeeper keeper(realLibrary, database, std::move(charts), std::move(events));
 
     std::thread stopper([&server, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    std::cout << "tamboro-catalogue: " << index->size() << " songs from " << library
-              << "; listening on http://" << own << "/" << std::endl;
     const bool ok = server.listen_after_bind();
     if (!ok) {
         std::cerr << "tamboro-catalogue: the server stopped with an error\n";

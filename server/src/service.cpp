@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -123,16 +124,45 @@ std::vector<std::string> Readings(std::string_view raw) {
     return out;
 }
 
+// Whether `real` is still the file the scan saw (same device and inode) and has no name
+// outside the library: a hard link made since would raise its count of names.
+bool SameFileAsScanned(const std::filesystem::path& real, const FileStamp& stamp,
+                       bool linkedOutside) {
+    struct stat st {};
+    return !linkedOutside && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == stamp.device && st.st_ino == stamp.inode && st.st_nlink <= stamp.links;
+}
+
 }  // namespace
 
 CatalogueService::CatalogueService(std::shared_ptr<const Catalogue> catalogue,
                                    std::string ownAddress, const std::filesystem::path& library)
-    : catalogue_(std::move(catalogue)), ownAddress_(std::move(ownAddress)) {
+    : ownAddress_(std::move(ownAddress)) {
     std::error_code ec;
     if (!library.empty()) library_ = std::filesystem::canonical(library, ec);
-    for (const uint32_t id : catalogue_->ChartIds()) {
-        chartAnswers_.emplace(id, ListEntries(catalogue_->Chart(id)));
+    Publish(std::move(catalogue));
+}
+
+void CatalogueService::Publish(std::shared_ptr<const Catalogue> catalogue) {
+    auto snapshot = std::make_shared<Snapshot>();
+    for (const uint32_t id : catalogue->ChartIds()) {
+        snapshot->chartAnswers.emplace(id, ListEntries(catalogue->Chart(id)));
     }
+    snapshot->catalogue = std::move(catalogue);
+    snapshot_.store(std::move(snapshot));
+}
+
+bool CatalogueService::Admits(std::string_view authorization) const {
+    if (secret_.empty()) return true;
+    constexpr std::string_view scheme = "Bearer ";
+    if (!authorization.starts_with(scheme)) return false;
+    const auto given = authorization.substr(scheme.size());
+    // Every byte is compared whatever the others hold, so the time taken tells nothing.
+    unsigned char differ = given.size() == secret_.size() ? 0 : 1;
+    for (size_t i = 0; i < secret_.size(); ++i) {
+        differ |= static_cast<unsigned char>(secret_[i] ^ (i < given.size() ? given[i] : 0));
+    }
+    return differ == 0;
 }
 
 Reply CatalogueService::Handle(std::string_view method, std::string_view target,
@@ -170,7 +200,7 @@ Reply CatalogueService::Handle(std::string_view method, std::string_view target,
     if (path.rfind("/m/", 0) == 0) return Media(path.substr(3));
     if (path.rfind("/bdlrc/", 0) == 0) return Lyrics(path.substr(7));
     if (path == "/") {
-        return Status(200, "Tamboro catalogue: " + std::to_string(catalogue_->size()) + " songs");
+        return Status(200, "Tamboro catalogue: " + std::to_string(Current()->size()) + " songs");
     }
     return Status(404, "not found");
 }
@@ -182,15 +212,18 @@ Reply CatalogueService::ChartList(std::string_view head) const {
         return Status(400, "listid must be a decimal number");
     }
     Reply r;
-    const auto listed = chartAnswers_.find(id);
-    r.body = listed != chartAnswers_.end() ? listed->second : ListEntries(catalogue_->Chart(id));
+    const auto snapshot = snapshot_.load();
+    const auto listed = snapshot->chartAnswers.find(id);
+    r.body = listed != snapshot->chartAnswers.end() ? listed->second
+                                                    : ListEntries(snapshot->catalogue->Chart(id));
     return r;
 }
 
 Reply CatalogueService::SearchSongs(std::string_view rawTitle) {
     Reply r;
+    const auto catalogue = Current();
     for (const auto& keyword : Readings(rawTitle)) {
-        const auto songs = catalogue_->Search(keyword);
+        const auto songs = catalogue->Search(keyword);
         if (songs.empty()) continue;
         RecordKeyword(keyword);
         r.body = ListEntries(songs);
@@ -205,14 +238,15 @@ Reply CatalogueService::SongLocation(std::string_view rawTitle, std::string_view
         return Status(400, "song query must end in $$$$&listenreelect=0");
     }
     const Song* song = nullptr;
+    const auto catalogue = Current();
     for (const auto& query : Readings(rawTitle.substr(0, rawTitle.size() - kLocationTail.size()))) {
-        if ((song = catalogue_->Locate(query)) != nullptr) break;
+        if ((song = catalogue->Locate(query)) != nullptr) break;
     }
     Reply r;
     if (song == nullptr || song->file.empty()) return r;  // no markers: song not found
     const std::string address = UsableHost(host) ? std::string(host) : ownAddress_;
-    r.body = "<encode>http://" + address + "/m/" + std::to_string(song->id) + "/" + song->token +
-             "</encode>\r\n<decode>" + PercentEncodeSegment(song->fileName) +
+    r.body = "<encode>http://" + address + "/m/" + std::to_string(song->id) + "/" + song->Token() +
+             "</encode>\r\n<decode>" + PercentEncodeSegment(song->FileName()) +
              "</decode>\r\n<lrcid>" + std::to_string(song->lyricsId) + "</lrcid>\r\n";
     return r;
 }
@@ -227,14 +261,17 @@ Reply CatalogueService::Media(std::string_view rest) const {
     if (name.empty() || name.find('/') != std::string_view::npos) {
         return Status(400, "media address must read /m/<id>/<name>");
     }
-    const Song* song = catalogue_->Find(id);
+    const auto catalogue = Current();
+    const Song* song = catalogue->Find(id);
     // The name only has to agree with the index; the file opened is the indexed one.
     if (song == nullptr || song->file.empty() ||
-        (name != song->token && PercentDecode(name) != song->fileName)) {
+        (name != song->Token() && PercentDecode(name) != song->FileName())) {
         return Status(404, "no such song");
     }
     const auto real = RealPathInside(library_, song->file);
-    if (real.empty()) return Status(404, "file is gone");
+    if (real.empty() || !SameFileAsScanned(real, song->stamp, song->linkedOutside)) {
+        return Status(404, "file is gone");
+    }
     Reply r;
     r.contentType = ContentType(song->file);
     r.file = real;
@@ -253,12 +290,18 @@ Reply CatalogueService::Lyrics(std::string_view rest) const {
         !ParseDecimal(file.substr(0, file.size() - ext.size()), id)) {
         return Status(400, "lyrics address must read /bdlrc/<id/100>/<id>.lrc");
     }
-    const Song* song = catalogue_->Find(id);
+    const auto catalogue = Current();
+    const Song* song = catalogue->Find(id);
     if (dir != id / 100 || song == nullptr || song->lyricsId != id) {
         return Status(404, "no such lyrics");
     }
+    // Lyrics files are not followed by device and inode: one with a second name anywhere is
+    // refused.
     const auto real = RealPathInside(library_, song->lyrics);
-    if (real.empty()) return Status(404, "lyrics file is gone");
+    struct stat st {};
+    if (real.empty() || stat(real.c_str(), &st) != 0 || st.st_nlink != 1) {
+        return Status(404, "lyrics file is gone");
+    }
     std::ifstream in(real, std::ios::binary);
     if (!in) return Status(404, "lyrics file is gone");
     std::string text(kMaxLyricsBytes, '\0');
@@ -300,7 +343,8 @@ std::string CatalogueService::HotKeywordsPage() const {
             listed.push_back(FoldCase(top[i]->shown));
         }
     }
-    for (const auto& singer : catalogue_->TopSingers()) {
+    const auto catalogue = Current();
+    for (const auto& singer : catalogue->TopSingers()) {
         if (listed.size() >= kHotEntries) break;
         auto folded = FoldCase(singer);
         if (std::find(listed.begin(), listed.end(), folded) != listed.end()) continue;
@@ -316,6 +360,12 @@ void Mount(httplib::Server& server, CatalogueService& service) {
             // httplib's request is a plain local of its connection loop, handed over as const;
             // its ranges are taken below, so that httplib applies none itself.
             auto& req = const_cast<httplib::Request&>(request);
+            if (!service.Admits(req.get_header_value("Authorization"))) {
+                req.ranges.clear();
+                res.status = 401;
+                res.set_header("WWW-Authenticate", "Bearer");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             std::string target = req.target;
             std::replace(target.begin(), target.end(), kLaterQuestionMark, '?');
             Reply reply = service.Handle(req.method, target, req.get_header_value("Host"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,14 @@ class CatalogueService {
     CatalogueService(std::shared_ptr<const Catalogue> catalogue, std::string ownAddress,
                      const std::filesystem::path& library = {});
 
+    // Answers from this index from now on; requests under way finish with the one they began.
+    void Publish(std::shared_ptr<const Catalogue> catalogue);
+
+    // From now on every request must carry "Authorization: Bearer <secret>".
+    void RequireToken(std::string secret) { secret_ = std::move(secret); }
+    // Whether a request with this Authorization header (empty when absent) may be answered.
+    bool Admits(std::string_view authorization) const;
+
     // `target` is the request target exactly as it arrived, escapes and all.
     Reply Handle(std::string_view method, std::string_view target, std::string_view host);
 
@@ -42,6 +51,13 @@ class CatalogueService {
     std::string HotKeywordsPage() const;
 
   private:
+    // An index with the answer of every chart of its table, listed once.
+    struct Snapshot {
+        std::shared_ptr<const Catalogue> catalogue;
+        std::unordered_map<uint32_t, std::string> chartAnswers;
+    };
+
+    std::shared_ptr<const Catalogue> Current() const { return snapshot_.load()->catalogue; }
     Reply ChartList(std::string_view head) const;
     Reply SearchSongs(std::string_view rawTitle);
     Reply SongLocation(std::string_view rawTitle, std::string_view host) const;
@@ -55,12 +71,11 @@ class CatalogueService {
         uint64_t last = 0;
     };
 
-    std::shared_ptr<const Catalogue> catalogue_;
+    std::atomic<std::shared_ptr<const Snapshot>> snapshot_;
     std::string ownAddress_;
     std::filesystem::path library_;  // canonical; empty: no file is served
-    // The answer of every chart of the table, listed once: the index never changes.
-    std::unordered_map<uint32_t, std::string> chartAnswers_;
-    mutable std::mutex mutex_;  // guards the counts below, written by concurrent searches
+    std::string secret_;             // empty: no token asked for
+    mutable std::mutex mutex_;       // guards the counts below, written by concurrent searches
     std::unordered_map<std::string, Count> keywords_;
     uint64_t sequence_ = 0;
 };
