@@ -1,0 +1,23 @@
+#include "catalogue/server_choice.h"
+
+#include "playback/settings_store.h"
+
+namespace {
+constexpr const char* kAddress = "Subsonic/address";
+constexpr const char* kUser = "Subsonic/user";
+constexpr const char* kApiKey = "Subsonic/apiKey";
+constexpr const char* kPinnedSha256 = "Subsonic/pinnedSha256";
+}  // namespace
+
+std::optional<ServerChoice> ReadServerChoice(SettingsStore& settings) {
+    ServerChoice choice{settings.ReadText(kAddress), settings.ReadText(kUser),
+                        settings.ReadText(kApiKey) == "真", settings.ReadText(kPinnedSha256)};
+    if (choice.address.empty()) return std::nullopt;
+    return choice;
+}
+
+bool WriteServerChoice(SettingsStore& settings, const ServerChoice& choice) {
+    return settings.WriteText(kAddress, choice.address) && settings.WriteText(kUser, choice.user) &&
+           settings.WriteText(kApiKey, choice.apiKey ? "真" : "假") &&
+           settings.WriteText(kPinnedSha256, choice.pinnedSha256);
+}
