@@ -16,12 +16,14 @@
 #include "app/single_instance.h"
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
+#include "catalogue/libsecret_store.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/lazy_player.h"
 #include "playback/settings_store.h"
 #include "sound/pulse_mixer.h"
 #include "state/random_source.h"
 #include "ui/qt_dialogs.h"
+#include "ui/qt_server_dialogs.h"
 #include "views/url_opener.h"
 
 int main(int argc, char** argv) {
@@ -54,14 +56,17 @@ int main(int argc, char** argv) {
     DesktopUrlOpener urlOpener;
     ClockSeededRandom random;
     IniSettingsStore settings;
+    LibsecretStore secrets;
+    QtServerDialogs serverDialogs;
     TamboroApp tamboro(
         Platform{player, http, mixer, dialogs, urlOpener, random, settings,
                  [] { return std::make_unique<CurlTransferEngine>(); }, line.endpoints,
                  [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
                  // exit() leaves every running loop, a modal box's included; quit() would first ask
                  // the windows to close, and the main window refuses the desktop's close.
-                 [] { QApplication::exit(0); }});
+                 [] { QApplication::exit(0); }, secrets, serverDialogs});
     dialogs.setParent(&tamboro.window);
+    serverDialogs.setParent(&tamboro.window);
 
     const ExitPaths exitPaths([&tamboro] { tamboro.chrome.ExitProgram(); },
                               [&tamboro] { tamboro.RunCleanup(); });

@@ -24,7 +24,9 @@ TamboroApp::TamboroApp(Platform platform_)
       downloads(state, window, resolver, platform.dialogs),
       lyrics(state, window, resolver, platform.dialogs, platform.urlOpener, platform.endpoints),
       properties(state),
-      chrome(window, platform.trayAvailable, [this] { EndProgram(); }) {
+      chrome(window, platform.trayAvailable, [this] { EndProgram(); }),
+      accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
+      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
     InitAppState(state, platform.makeTransferEngine());
     BindEvents();
 }

@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "app/window_chrome.h"
+#include "catalogue/account_secrets.h"
 #include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
+#include "catalogue/server_settings.h"
 #include "catalogue/song_resolver.h"
 #include "catalogue/startup_lists.h"
 #include "download/downloads.h"
@@ -24,6 +26,8 @@ class Dialogs;
 class MediaPlayer;
 class Mixer;
 class RandomSource;
+class SecretStore;
+class ServerDialogs;
 class SettingsStore;
 class UrlOpener;
 
@@ -41,6 +45,9 @@ struct Platform {
     std::function<bool()> trayAvailable;
     // Ends the message loop; the cleanup has already run when it is called.
     std::function<void()> quitLoop;
+    // The keyring, and the server dialog with its password prompt.
+    SecretStore& secrets;
+    ServerDialogs& serverDialogs;
 };
 
 // The program: its shared state, the main window, every subsystem and the event map between
@@ -80,6 +87,8 @@ class TamboroApp {
     Lyrics lyrics;
     PropertiesView properties;
     WindowChrome chrome;
+    AccountSecrets accountSecrets;
+    ServerSettings serverSettings;
 
   private:
     void BindEvents();
