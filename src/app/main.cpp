@@ -16,6 +16,8 @@
 #include "app/single_instance.h"
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
+#include "catalogue/libsecret_store.h"
+#include "catalogue/server_choice.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/lazy_player.h"
 #include "playback/settings_store.h"
@@ -23,6 +25,7 @@
 #include "state/origin_access_book.h"
 #include "state/random_source.h"
 #include "ui/qt_dialogs.h"
+#include "ui/qt_server_dialogs.h"
 #include "views/private_copy_opener.h"
 #include "views/url_opener.h"
 
@@ -60,14 +63,29 @@ int main(int argc, char** argv) {
     PrivateCopyOpener urlOpener(desktopOpener, http, access);
     ClockSeededRandom random;
     IniSettingsStore settings;
+    LibsecretStore secrets;
+    QtServerDialogs serverDialogs;
+    // Without a catalogue named on the command line, the server chosen in 服务器设置.
+    if (!line.catalogueChosen) {
+        if (auto account = SavedSubsonicAccount(settings)) {
+            line.subsonic = std::move(account);
+            line.catalogueChosen = true;
+        }
+    }
+    if (line.subsonic) {
+        line.subsonic->pinnedSha256 = SavedPin(settings, *line.subsonic);
+        if (!line.subsonic->pinnedSha256.empty())
+            access.Grant({OriginOf(line.subsonic->address), "", line.subsonic->pinnedSha256});
+    }
     TamboroApp tamboro(Platform{
         player, http, mixer, dialogs, urlOpener, random, settings,
         [&access] { return std::make_unique<CurlTransferEngine>(CurlTransferLimits{}, &access); },
         line.endpoints, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
         // exit() leaves every running loop, a modal box's included; quit() would first ask
         // the windows to close, and the main window refuses the desktop's close.
-        [] { QApplication::exit(0); }, line.subsonic});
+        [] { QApplication::exit(0); }, secrets, serverDialogs, line.subsonic});
     dialogs.setParent(&tamboro.window);
+    serverDialogs.setParent(&tamboro.window);
 
     BundledCatalogue bundled(tamboro, access, BundledService::ProgramPath());
     if (!line.catalogueChosen) bundled.Begin(line.library);

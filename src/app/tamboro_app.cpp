@@ -21,7 +21,7 @@ TamboroApp::TamboroApp(Platform platform_)
       textCatalogue(state, window, requests, platform.random, platform.endpoints),
       subsonicCatalogue(platform.subsonic ? std::make_unique<SubsonicCatalogue>(
                                                 state, window, platform.dialogs, requests,
-                                                *platform.subsonic, platform.subsonicSecret)
+                                                *platform.subsonic, SubsonicSecrets())
                                           : nullptr),
       catalogue(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
                                   : textCatalogue),
@@ -35,10 +35,22 @@ TamboroApp::TamboroApp(Platform platform_)
       downloads(state, window, catalogue, platform.dialogs, notices),
       lyrics(window, catalogue, platform.dialogs, platform.urlOpener, notices),
       properties(state, catalogue, nowPlaying),
-      chrome(window, platform.trayAvailable, [this] { EndProgram(); }) {
+      chrome(window, platform.trayAvailable, [this] { EndProgram(); }),
+      accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
+      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
     InitAppState(state, platform.makeTransferEngine());
     BindEvents();
     BindNotices();
+}
+
+SubsonicClient::SecretSource TamboroApp::SubsonicSecrets() {
+    if (platform.subsonicSecret) return platform.subsonicSecret;
+    // Asked when the first request goes out, by which time accountSecrets exists.
+    return [this](const SubsonicAccount& account) -> std::optional<SubsonicSecret> {
+        SubsonicAccount filled = account;
+        if (!accountSecrets.FillSecret(filled)) return std::nullopt;
+        return SubsonicSecret{filled.password, filled.apiKey};
+    };
 }
 
 TamboroApp::~TamboroApp() {

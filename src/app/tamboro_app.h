@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "app/window_chrome.h"
+#include "catalogue/account_secrets.h"
 #include "catalogue/catalogue_requests.h"
 #include "catalogue/http_client.h"
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
+#include "catalogue/server_settings.h"
 #include "catalogue/startup_lists.h"
 #include "catalogue/subsonic_catalogue.h"
 #include "catalogue/text_catalogue.h"
@@ -31,6 +33,8 @@ class Dialogs;
 class MediaPlayer;
 class Mixer;
 class RandomSource;
+class SecretStore;
+class ServerDialogs;
 class SettingsStore;
 class UrlOpener;
 
@@ -48,8 +52,11 @@ struct Platform {
     std::function<bool()> trayAvailable;
     // Ends the message loop; the cleanup has already run when it is called.
     std::function<void()> quitLoop;
+    // The keyring, and the server dialog with its password prompt.
+    SecretStore& secrets;
+    ServerDialogs& serverDialogs;
     // A Subsonic server as the catalogue instead of the catalogue service, and where its
-    // password or key comes from.
+    // password or key comes from (by default the keyring, else asked once a run).
     std::optional<SubsonicAccount> subsonic = {};
     SubsonicClient::SecretSource subsonicSecret = {};
 };
@@ -106,9 +113,13 @@ class TamboroApp {
     Lyrics lyrics;
     PropertiesView properties;
     WindowChrome chrome;
+    AccountSecrets accountSecrets;
+    ServerSettings serverSettings;
 
   private:
     void BindEvents();
+    // Where the Subsonic source gets its secret: the platform's, else the keyring or a prompt.
+    SubsonicClient::SecretSource SubsonicSecrets();
     // What is told beside the window: failures and song changes.
     void BindNotices();
     bool cleanedUp_ = false;

@@ -113,6 +113,7 @@ class MainWindow : public QWidget {
     MenuItem* 左声道;
     MenuItem* 右声道;
     MenuItem* 属性项;
+    MenuItem* 服务器设置项;
 
     // The window-wide keys. Space goes to a text box or a focused button first.
     QShortcut* 播放暂停键;

@@ -20,6 +20,7 @@
 #include "scan.h"
 #include "support/audio_files.h"
 #include "support/drain_requests.h"
+#include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/files.h"
 
@@ -62,7 +63,7 @@ struct Client {
           app(Platform{player, http, mixer, dialogs, opener, random, settings,
                        [] { return std::make_unique<CurlTransferEngine>(); },
                        CatalogueEndpoints{server.host(), "http://" + server.host() + "/mp3.htm"},
-                       [] { return true; }, [] {}}) {
+                       [] { return true; }, [] {}, secrets, serverDialogs}) {
         QObject::connect(&player, &MediaPlayer::PlayStateChange, &player,
                          [this](int state) { states.push_back(state); });
         app.OnMainWindowCreated();
@@ -100,6 +101,8 @@ struct Client {
     FakeUrlOpener opener;
     SeededRandom random;
     IniSettingsStore settings;
+    MemorySecretStore secrets;
+    FakeServerDialogs serverDialogs;
     TamboroApp app;
     std::vector<int> states;
 };

@@ -15,6 +15,7 @@
 #include "catalogue/http_client.h"
 #include "playback/settings_store.h"
 #include "support/drain_requests.h"
+#include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/http_fixture.h"
 
@@ -35,7 +36,8 @@ struct AppHarness {
             realPlayer ? *realPlayer : player, http, realMixer ? *realMixer : mixer, dialogs,
             opener, random, settings, [engine] { return std::unique_ptr<TransferEngine>(engine); },
             CatalogueEndpoints{fixture.host(), fixture.url("/mp3.htm")},
-            [this] { return trayAvailable; }, [this] { ++quits; }, std::move(subsonic),
+            [this] { return trayAvailable; }, [this] { ++quits; }, secrets, serverDialogs,
+            std::move(subsonic),
             [this](const SubsonicAccount&) {
                 ++secretsAsked;
                 return subsonicSecret;
@@ -63,6 +65,8 @@ struct AppHarness {
     FakeUrlOpener opener;
     SeededRandom random;
     IniSettingsStore settings;
+    MemorySecretStore secrets;
+    FakeServerDialogs serverDialogs;
     FakeTransferEngine* fakeEngine = nullptr;  // null when a real engine was given
     bool trayAvailable = true;
     int quits = 0;

@@ -1,0 +1,51 @@
+#include "catalogue/server_settings.h"
+
+#include <QUrl>
+
+#include "catalogue/account_secrets.h"
+#include "catalogue/server_choice.h"
+#include "playback/settings_store.h"
+#include "ui/dialogs.h"
+
+namespace {
+constexpr const char* kBadAddress = "服务器地址应为 http(s)://主机[:端口][/路径]";
+}  // namespace
+
+std::optional<std::string> ServerAddress(const std::string& text) {
+    const QUrl url(QString::fromStdString(text).trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
+        url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    while (address.back() == '/') address.pop_back();
+    return address;
+}
+
+void ServerSettings::OpenServerSettings() {
+    ServerForm form;
+    if (const auto choice = ReadServerChoice(settings_))
+        form = {choice->address, choice->user, "", choice->apiKey, choice->pinnedSha256};
+    const auto test = [this](const ServerForm& shown, ServerDialogs::Done done) {
+        Test(shown, std::move(done));
+    };
+    if (!serverDialogs_.ShowServerSettings(form, test)) return;
+    const auto address = ServerAddress(form.address);
+    if (!address || form.user.empty()) {
+        dialogs_.MessageBox(address ? "请填写用户名" : kBadAddress, "", Dialogs::Exclamation);
+        return;
+    }
+    if (!WriteServerChoice(settings_, {*address, form.user, form.apiKey, form.pinnedSha256}))
+        dialogs_.MessageBox("无法保存设置到 " + settings_.Location(), "", Dialogs::Exclamation);
+    if (!form.secret.empty() && !secrets_.Keep(*address, form.user, form.secret))
+        dialogs_.MessageBox("没有可用的钥匙环:密码只在本次运行中保留。", "", Dialogs::NoIcon);
+}
+
+void ServerSettings::Test(const ServerForm& form, const ServerDialogs::Done& done) {
+    const auto address = ServerAddress(form.address);
+    if (!address) return done({false, kBadAddress, ""});
+    SubsonicAccount account{*address, form.user, "", "", form.pinnedSha256};
+    const auto secret = form.secret.empty() ? secrets_.Known(*address, form.user) : form.secret;
+    if (!secret) return done({false, "请填写密码或 API 密钥", ""});
+    (form.apiKey ? account.apiKey : account.password) = *secret;
+    ping_.Ping(account, done);
+}

@@ -1,0 +1,24 @@
+#include "ui/qt_server_dialogs.h"
+
+#include <QInputDialog>
+
+#include "ui/server_settings_dialog.h"
+
+bool QtServerDialogs::ShowServerSettings(ServerForm& form, const Test& test) {
+    ServerSettingsDialog dialog(form, test, parent_);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    form = dialog.form();
+    return true;
+}
+
+std::optional<std::string> QtServerDialogs::AskSecret(const std::string& address,
+                                                      const std::string& user) {
+    bool ok = false;
+    const QString secret = QInputDialog::getText(
+        parent_, "服务器密码",
+        QString("%1 在 %2 的密码或 API 密钥(只在本次运行中保留):")
+            .arg(QString::fromStdString(user), QString::fromStdString(address)),
+        QLineEdit::Password, "", &ok);
+    if (!ok) return std::nullopt;
+    return secret.toStdString();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// What the server dialog (服务器设置) shows and what the user leaves in it.
+struct ServerForm {
+    std::string address;  // "https://host[:port][/path]"
+    std::string user;
+    std::string secret;        // the password or API key typed; empty: keep the one already kept
+    bool apiKey = false;       // the secret is an OpenSubsonic API key
+    std::string pinnedSha256;  // hex SHA-256 of the certificate trusted; empty: verify as usual
+};
+
+// What the dialog's test button found.
+struct ServerTestOutcome {
+    bool ok = false;
+    std::string message;          // the server's own message when it refused
+    std::string untrustedSha256;  // the server's certificate, when neither trusted nor pinned
+};
+
+// The server dialog and the password prompt. The real ones are modal Qt; tests inject answers.
+class ServerDialogs {
+  public:
+    using Done = std::function<void(const ServerTestOutcome&)>;
+    using Test = std::function<void(const ServerForm& form, Done done)>;
+
+    virtual ~ServerDialogs() = default;
+    // Shows the server dialog over `form`; its test button calls `test`, whose `done` runs later
+    // on the UI thread. On confirmation `form` holds the user's choice and true is returned.
+    virtual bool ShowServerSettings(ServerForm& form, const Test& test) = 0;
+    // Asks for the password or API key of `user` at `address`; nullopt when cancelled.
+    virtual std::optional<std::string> AskSecret(const std::string& address,
+                                                 const std::string& user) = 0;
+};

@@ -1,0 +1,80 @@
+#include "ui/server_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+QString FingerprintText(const std::string& sha256) {
+    QString text;
+    for (size_t i = 0; i < sha256.size(); i += 2)
+        text += (i ? ":" : "") + QString::fromStdString(sha256.substr(i, 2)).toUpper();
+    return text;
+}
+
+ServerSettingsDialog::ServerSettingsDialog(const ServerForm& form, ServerDialogs::Test test,
+                                           QWidget* parent)
+    : QDialog(parent), test_(std::move(test)) {
+    setObjectName("服务器设置对话框");
+    setWindowTitle("服务器设置");
+    const auto named = [](auto* widget, const char* name) {
+        widget->setObjectName(QString::fromUtf8(name));
+        return widget;
+    };
+    地址框 = named(new QLineEdit(QString::fromStdString(form.address)), "地址框");
+    地址框->setPlaceholderText("https://主机:端口");
+    用户框 = named(new QLineEdit(QString::fromStdString(form.user)), "用户框");
+    密码框 = named(new QLineEdit, "密码框");
+    密码框->setEchoMode(QLineEdit::Password);
+    密码框->setPlaceholderText("留空则沿用已保存的");
+    密钥选项 = named(new QCheckBox("这是 API 密钥"), "密钥选项");
+    密钥选项->setChecked(form.apiKey);
+    测试按钮 = named(new QPushButton("测试"), "测试按钮");
+    测试结果标签 = named(new QLabel, "测试结果标签");
+    测试结果标签->setTextFormat(Qt::PlainText);
+    测试结果标签->setWordWrap(true);
+    信任证书选项 = named(new QCheckBox, "信任证书选项");
+    Offer(form.pinnedSha256, !form.pinnedSha256.empty());
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* layout = new QFormLayout(this);
+    layout->addRow("服务器地址", 地址框);
+    layout->addRow("用户名", 用户框);
+    layout->addRow("密码或 API 密钥", 密码框);
+    layout->addRow("", 密钥选项);
+    layout->addRow(测试按钮, 测试结果标签);
+    layout->addRow("", 信任证书选项);
+    layout->addRow(buttons);
+    connect(测试按钮, &QPushButton::clicked, this, &ServerSettingsDialog::RunTest);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+ServerForm ServerSettingsDialog::form() const {
+    return {地址框->text().trimmed().toStdString(), 用户框->text().trimmed().toStdString(),
+            密码框->text().toStdString(), 密钥选项->isChecked(),
+            信任证书选项->isChecked() ? offeredSha256_ : ""};
+}
+
+// Shows `sha256` beside the trust box; hidden while no certificate is in question.
+void ServerSettingsDialog::Offer(const std::string& sha256, bool trusted) {
+    offeredSha256_ = sha256;
+    信任证书选项->setText("信任此证书 SHA-256 " + FingerprintText(sha256));
+    信任证书选项->setChecked(trusted);
+    信任证书选项->setVisible(!sha256.empty());
+}
+
+void ServerSettingsDialog::RunTest() {
+    测试按钮->setEnabled(false);
+    测试结果标签->setText("正在测试…");
+    // The answer may come after the dialog has closed.
+    test_(form(), [self = QPointer(this)](const ServerTestOutcome& outcome) {
+        if (!self) return;
+        self->测试按钮->setEnabled(true);
+        self->测试结果标签->setText(QString::fromStdString(outcome.message));
+        if (!outcome.untrustedSha256.empty()) self->Offer(outcome.untrustedSha256, false);
+    });
+}

@@ -1,0 +1,199 @@
+// 服务器设置 end to end below the window: the dialog's answers (injected), the test button
+// against loopback servers, the choice in Zendrik.ini and the secret in the keyring.
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+#include "catalogue/account_secrets.h"
+#include "catalogue/server_choice.h"
+#include "catalogue/server_settings.h"
+#include "playback/settings_store.h"
+#include "support/fake_accounts.h"
+#include "support/fakes.h"
+#include "support/http_fixture.h"
+#include "support/qtest_strings.h"
+#include "support/tls_fixture.h"
+
+namespace {
+constexpr char kOk[] = R"({"subsonic-response":{"status":"ok","version":"1.16.1"}})";
+
+// Presses the test button of the open dialog and waits for its answer.
+std::optional<ServerTestOutcome> PressTest(const ServerDialogs::Test& test,
+                                           const ServerForm& form) {
+    std::optional<ServerTestOutcome> outcome;
+    test(form, [&](const ServerTestOutcome& o) { outcome = o; });
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 20000);
+    return outcome;
+}
+}  // namespace
+
+class TestServerSettings : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir configDir;
+    IniSettingsStore settings;
+    MemorySecretStore keyring;
+    FakeServerDialogs serverDialogs;
+    FakeDialogs dialogs;
+    std::unique_ptr<AccountSecrets> secrets;
+    std::unique_ptr<ServerSettings> serverSettings;
+
+    // Opens the dialog; the user leaves `form` in it and presses OK.
+    void Choose(const ServerForm& form) {
+        serverDialogs.user = [form](ServerForm& shown, const ServerDialogs::Test&) {
+            shown = form;
+            return true;
+        };
+        serverSettings->OpenServerSettings();
+    }
+    QByteArray IniBytes() {
+        QFile file(QString::fromStdString(settings.Location()));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }
+
+  private slots:
+    void init() {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Zendrik").clear();
+        keyring = {};
+        serverDialogs = {};
+        dialogs = {};
+        secrets = std::make_unique<AccountSecrets>(keyring, settings, serverDialogs);
+        serverSettings =
+            std::make_unique<ServerSettings>(settings, *secrets, serverDialogs, dialogs);
+    }
+
+    // The address, user, kind and pin go to Zendrik.ini; the secret only to the keyring. The
+    // dialog opens again on the saved choice, its secret field empty.
+    void choiceRememberedSecretKept() {
+        const std::string pin(64, 'b');
+        Choose({" https://music.example:8443/sub/ ", "林听雨", "开门 p&ss=1", true, pin});
+        QVERIFY(dialogs.messages.empty());
+        const auto saved = ReadServerChoice(settings);
+        QVERIFY(saved);
+        QCOMPARE(saved->address, std::string("https://music.example:8443/sub"));
+        QCOMPARE(saved->user, std::string("林听雨"));
+        QVERIFY(saved->apiKey);
+        QCOMPARE(saved->pinnedSha256, pin);
+        QVERIFY((keyring.secrets[{saved->address, saved->user}] == "开门 p&ss=1"));
+        QVERIFY(!IniBytes().isEmpty());
+        for (const QByteArray& secret : {QByteArray("开门 p&ss=1"), QByteArray("p&ss"),
+                                         QByteArray("开门").toPercentEncoding()})
+            QVERIFY(!IniBytes().contains(secret));
+
+        serverSettings->OpenServerSettings();
+        const ServerForm shown = serverDialogs.shownForms.back();
+        QCOMPARE(shown.address, saved->address);
+        QCOMPARE(shown.user, saved->user);
+        QVERIFY(shown.apiKey);
+        QCOMPARE(shown.pinnedSha256, pin);
+        QVERIFY(shown.secret.empty());
+    }
+
+    // Cancelled, or an address that is none: nothing is saved.
+    void nothingSavedOnCancelOrBadAddress_data() {
+        QTest::addColumn<std::string>("address");
+        QTest::addColumn<std::string>("user");
+        QTest::addColumn<std::string>("message");
+        const std::string bad = "服务器地址应为 http(s)://主机[:端口][/路径]";
+        QTest::newRow("cancelled") << std::string() << std::string() << std::string();
+        QTest::newRow("other scheme") << std::string("ftp://host") << std::string("u") << bad;
+        QTest::newRow("no scheme") << std::string("host:4040") << std::string("u") << bad;
+        QTest::newRow("secret in it") << std::string("http://u:pw@host") << std::string("u") << bad;
+        QTest::newRow("query") << std::string("http://host/?u=x") << std::string("u") << bad;
+        QTest::newRow("no user") << std::string("http://host") << std::string()
+                                 << std::string("请填写用户名");
+    }
+    void nothingSavedOnCancelOrBadAddress() {
+        QFETCH(std::string, address);
+        QFETCH(std::string, user);
+        QFETCH(std::string, message);
+        if (address.empty())
+            serverSettings->OpenServerSettings();
+        else
+            Choose({address, user, "secret", false, ""});
+        QCOMPARE(serverDialogs.shownForms.size(), size_t(1));
+        QVERIFY(!ReadServerChoice(settings));
+        QVERIFY(keyring.secrets.empty());
+        QCOMPARE(dialogs.messages.empty() ? std::string() : dialogs.messages.back().text, message);
+    }
+
+    // Without a keyring the user is told, and the secret serves this run only.
+    void withoutKeyringKeptForThisRun() {
+        keyring.available = false;
+        Choose({"http://127.0.0.1:4040", "tamboro", "pw", false, ""});
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QCOMPARE(dialogs.messages[0].text,
+                 std::string("没有可用的钥匙环:密码只在本次运行中保留。"));
+        QVERIFY(ReadServerChoice(settings));
+        QVERIFY(secrets->Known("http://127.0.0.1:4040", "tamboro") ==
+                std::optional<std::string>("pw"));
+        QVERIFY(!IniBytes().contains("pw\n"));
+    }
+
+    // The test button pings with what the form holds, or the kept secret when its field is empty.
+    void testButtonUsesFormOrKeptSecret() {
+        HttpFixture server;
+        std::vector<std::string> passwords;
+        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+            passwords.push_back(req.get_param_value("p"));
+            // Like Supysonic, no token: every ping falls back to p=enc:.
+            res.set_content(
+                req.has_param("t")
+                    ? R"({"subsonic-response":{"status":"failed","error":{"code":10,"message":"x"}}})"
+                    : kOk,
+                "application/json");
+        });
+        server.start();
+        keyring.secrets[{server.url(""), "tamboro"}] = "kept";
+        std::vector<std::optional<ServerTestOutcome>> outcomes;
+        serverDialogs.user = [&](ServerForm& form, const ServerDialogs::Test& test) {
+            form = {server.url("/"), "tamboro", "typed", false, ""};
+            outcomes.push_back(PressTest(test, form));
+            form.secret.clear();
+            outcomes.push_back(PressTest(test, form));
+            form.user = "nobody";
+            outcomes.push_back(PressTest(test, form));
+            return false;
+        };
+        serverSettings->OpenServerSettings();
+        QCOMPARE(outcomes.size(), size_t(3));
+        QVERIFY(outcomes[0] && outcomes[0]->ok);
+        QVERIFY(outcomes[1] && outcomes[1]->ok);
+        QVERIFY(outcomes[2] && !outcomes[2]->ok);
+        QCOMPARE(outcomes[2]->message, std::string("请填写密码或 API 密钥"));
+        QCOMPARE(passwords,
+                 (std::vector<std::string>{"", "enc:" + QByteArray("typed").toHex().toStdString(),
+                                           "", "enc:" + QByteArray("kept").toHex().toStdString()}));
+    }
+
+    // A server that signs its own certificate: refused with its fingerprint, trusted once the
+    // user ticks it, and the pin saved.
+    void selfSignedServerPinned() {
+        TlsFixture server;
+        server.route("/rest/ping.view", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kOk, "application/json");
+        });
+        server.start();
+        std::optional<ServerTestOutcome> refused, accepted;
+        serverDialogs.user = [&](ServerForm& form, const ServerDialogs::Test& test) {
+            form = {server.url(""), "tamboro", "pw", false, ""};
+            refused = PressTest(test, form);
+            if (refused) form.pinnedSha256 = refused->untrustedSha256;
+            accepted = PressTest(test, form);
+            return true;
+        };
+        serverSettings->OpenServerSettings();
+        QVERIFY(refused && !refused->ok);
+        QCOMPARE(refused->untrustedSha256, server.sha256());
+        QVERIFY(accepted && accepted->ok);
+        QCOMPARE(ReadServerChoice(settings)->pinnedSha256, server.sha256());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerSettings)
+#include "test_server_settings.moc"

@@ -1,0 +1,202 @@
+// The server dialog's test: ping through the Subsonic API, against recorded answers on a loopback
+// server, a server that signs its own certificate, and a real Supysonic.
+
+#include <QCryptographicHash>
+#include <QtTest>
+#include <optional>
+
+#include "catalogue/subsonic_ping.h"
+#include "support/http_fixture.h"
+#include "support/qtest_strings.h"
+#include "support/supysonic_server.h"
+#include "support/tls_fixture.h"
+
+namespace {
+const std::string kPassword = "开门 p&ss=1";
+
+std::string Answer(int code, const char* message) {
+    if (code == 0) return R"({"subsonic-response":{"status":"ok","version":"1.16.1"}})";
+    return std::string(
+               R"({"subsonic-response":{"status":"failed","version":"1.16.1","error":{"code":)") +
+           std::to_string(code) + R"(,"message":")" + message + R"("}}})";
+}
+
+std::optional<ServerTestOutcome> PingOnce(const SubsonicAccount& account) {
+    SubsonicPing ping;
+    std::optional<ServerTestOutcome> outcome;
+    ping.Ping(account, [&](const ServerTestOutcome& o) { outcome = o; });
+    (void)QTest::qWaitFor([&] { return outcome.has_value(); }, 20000);
+    return outcome;
+}
+
+SubsonicAccount Account(const std::string& address) {
+    return {address, "林听雨", kPassword, "", ""};
+}
+}  // namespace
+
+class TestSubsonicPing : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Token first; servers that take none (error 10, or 41) get p=enc:; a refusal of the password
+    // itself is shown as the server says it.
+    void tokenThenPlainPassword_data() {
+        QTest::addColumn<int>("tokenError");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<std::string>("message");
+        QTest::newRow("token taken")
+            << 0 << 1 << true << std::string("连接成功(Subsonic API 1.16.1)");
+        QTest::newRow("error 10: no token support")
+            << 10 << 2 << true << std::string("连接成功(Subsonic API 1.16.1)");
+        QTest::newRow("error 41: token not for this user")
+            << 41 << 2 << true << std::string("连接成功(Subsonic API 1.16.1)");
+        QTest::newRow("error 40: wrong password")
+            << 40 << 1 << false << std::string("Wrong username or password.");
+    }
+    void tokenThenPlainPassword() {
+        QFETCH(int, tokenError);
+        QFETCH(int, requests);
+        QFETCH(bool, ok);
+        QFETCH(std::string, message);
+        HttpFixture server;
+        std::vector<httplib::Params> seen;
+        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+            seen.push_back(req.params);
+            const bool token = req.has_param("t");
+            res.set_content(Answer(token ? tokenError : 0, "Wrong username or password."),
+                            "application/json");
+        });
+        server.start();
+        const auto outcome = PingOnce(Account(server.url("")));
+        QVERIFY(outcome);
+        QCOMPARE(outcome->ok, ok);
+        QCOMPARE(outcome->message, message);
+        QCOMPARE(int(seen.size()), requests);
+        const auto first = seen.front();
+        const std::string salt = first.find("s")->second;
+        QCOMPARE(first.find("u")->second, std::string("林听雨"));
+        QCOMPARE(first.find("t")->second,
+                 QCryptographicHash::hash(QByteArray::fromStdString(kPassword + salt),
+                                          QCryptographicHash::Md5)
+                     .toHex()
+                     .toStdString());
+        QVERIFY(!first.count("p"));
+        if (requests == 2) {
+            QCOMPARE(seen[1].find("p")->second,
+                     "enc:" + QByteArray::fromStdString(kPassword).toHex().toStdString());
+            QVERIFY(!seen[1].count("t"));
+        }
+        for (const auto& params : seen) {
+            QCOMPARE(params.find("c")->second, std::string("tamboro"));
+            QCOMPARE(params.find("f")->second, std::string("json"));
+        }
+    }
+
+    // A fresh salt every request.
+    void saltIsFresh() {
+        HttpFixture server;
+        std::vector<std::string> salts;
+        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+            salts.push_back(req.get_param_value("s"));
+            res.set_content(Answer(0, ""), "application/json");
+        });
+        server.start();
+        QVERIFY(PingOnce(Account(server.url(""))));
+        QVERIFY(PingOnce(Account(server.url(""))));
+        QCOMPARE(salts.size(), size_t(2));
+        QVERIFY(!salts[0].empty() && salts[0] != salts[1]);
+    }
+
+    // An API key goes alone: no user, token or password.
+    void apiKeyAlone() {
+        HttpFixture server;
+        httplib::Params seen;
+        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+            seen = req.params;
+            res.set_content(Answer(44, "Invalid API key"), "application/json");
+        });
+        server.start();
+        SubsonicAccount account = Account(server.url(""));
+        account.password.clear();
+        account.apiKey = "k3y+/=";
+        const auto outcome = PingOnce(account);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->message, std::string("Invalid API key"));
+        QCOMPARE(seen.find("apiKey")->second, std::string("k3y+/="));
+        for (const char* absent : {"u", "t", "s", "p"}) QVERIFY2(!seen.count(absent), absent);
+    }
+
+    // Below the API the program tells what failed in its own words, which hold neither the
+    // address nor the secret.
+    void failuresWithoutTheSecret_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<std::string>("message");
+        QTest::newRow("HTTP 404") << 0 << std::string("服务器回答 HTTP 404");
+        QTest::newRow("not Subsonic") << 1 << std::string("服务器的回答不是 Subsonic 的回答");
+        QTest::newRow("refused") << 2 << std::string("服务器拒绝连接");
+    }
+    void failuresWithoutTheSecret() {
+        QFETCH(int, kind);
+        QFETCH(std::string, message);
+        HttpFixture server;
+        server.route("/rest/ping.view", [kind](const httplib::Request&, httplib::Response& res) {
+            if (kind == 0) res.status = 404;
+            res.set_content(kind == 0 ? "no such page" : "<html>router</html>", "text/html");
+        });
+        server.start();
+        const auto address =
+            kind == 2 ? "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) : server.url("");
+        const auto outcome = PingOnce(Account(address));
+        QVERIFY(outcome);
+        QVERIFY(!outcome->ok);
+        QCOMPARE(outcome->message, message);
+    }
+
+    // A certificate no authority signed is refused before anything is sent, and its fingerprint
+    // offered; pinned, the same server is accepted; another pin is no key to it.
+    void selfSignedRefusedThenPinned_data() {
+        QTest::addColumn<int>("pin");  // 0 none, 1 the server's, 2 another
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("not pinned") << 0 << false;
+        QTest::newRow("pinned") << 1 << true;
+        QTest::newRow("other pin") << 2 << false;
+    }
+    void selfSignedRefusedThenPinned() {
+        QFETCH(int, pin);
+        QFETCH(bool, ok);
+        TlsFixture server;
+        QCOMPARE(server.sha256().size(), size_t(64));
+        server.route("/rest/ping.view", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(Answer(0, ""), "application/json");
+        });
+        server.start();
+        SubsonicAccount account = Account(server.url(""));
+        account.pinnedSha256 = pin == 0 ? "" : pin == 1 ? server.sha256() : std::string(64, 'a');
+        const auto outcome = PingOnce(account);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->ok, ok);
+        QCOMPARE(outcome->untrustedSha256, ok ? std::string() : server.sha256());
+        QCOMPARE(server.targets().size(), size_t(ok ? 1 : 0));
+    }
+
+    // A real Supysonic takes no token (error 10): the ping falls back and passes; a wrong
+    // password brings the server's own message.
+    void realSupysonic() {
+        SupysonicServer supysonic(CATALOGUE_BINARY);
+        if (supysonic.refused()) QSKIP("Supysonic runs only in a private network (unshare -rn)");
+        QVERIFY2(supysonic.ready(), supysonic.log().c_str());
+        SubsonicAccount account{supysonic.url(), supysonic.user(), supysonic.password(), "", ""};
+        auto outcome = PingOnce(account);
+        QVERIFY(outcome);
+        QVERIFY2(outcome->ok, outcome->message.c_str());
+        account.password = "wrong";
+        outcome = PingOnce(account);
+        QVERIFY(outcome);
+        QVERIFY(!outcome->ok);
+        QCOMPARE(outcome->message, std::string("Wrong username or password."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSubsonicPing)
+#include "test_subsonic_ping.moc"
