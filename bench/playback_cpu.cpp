@@ -23,12 +23,14 @@
 
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
+#include "catalogue/libsecret_store.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
 #include "sound/mixer.h"
 #include "state/random_source.h"
 #include "ui/qt_dialogs.h"
+#include "ui/qt_server_dialogs.h"
 #include "views/url_opener.h"
 
 namespace {
@@ -65,10 +67,13 @@ int RunProgram(int argc, char** argv, const std::string& host) {
     DesktopUrlOpener opener;
     ClockSeededRandom random;
     IniSettingsStore settings;
+    LibsecretStore secrets;
+    QtServerDialogs serverDialogs;
     TamboroApp tamboro(Platform{player, http, mixer, dialogs, opener, random, settings,
                                 [] { return std::make_unique<CurlTransferEngine>(); },
                                 CatalogueEndpoints{host, "http://" + host + "/mp3.htm"},
-                                [] { return false; }, [] { QApplication::quit(); }});
+                                [] { return false; }, [] { QApplication::quit(); }, secrets,
+                                serverDialogs});
     tamboro.OnMainWindowCreated();
     tamboro.window.show();
     // The start-up lists fill the list when they answer: the row below goes after them.

@@ -28,6 +28,7 @@
 #include "state/origin_access_book.h"
 #include "support/audio_files.h"
 #include "support/drain_requests.h"
+#include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/files.h"
 #include "views/private_copy_opener.h"
@@ -63,7 +64,7 @@ struct Client {
                            return std::make_unique<CurlTransferEngine>(CurlTransferLimits{},
                                                                        &access);
                        },
-                       CatalogueEndpoints{}, [] { return true; }, [] {}}),
+                       CatalogueEndpoints{}, [] { return true; }, [] {}, secrets, serverDialogs}),
           bundled(app, access, CATALOGUE_BINARY) {
         player.setOriginAccess(&access);
         bundled.Begin(folder);
@@ -94,6 +95,8 @@ struct Client {
     FakeDialogs dialogs;
     SeededRandom random;
     IniSettingsStore settings;
+    MemorySecretStore secrets;
+    FakeServerDialogs serverDialogs;
     TamboroApp app;
     BundledCatalogue bundled;
 };
