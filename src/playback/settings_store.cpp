@@ -1,11 +1,12 @@
 #include "playback/settings_store.h"
 
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
+// Where QSettings keeps the user's "Zendrik" file ($XDG_CONFIG_HOME/Zendrik.ini); it reads
+// nothing until asked.
 QString FilePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Zendrik.ini";
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Zendrik").fileName();
 }
 }  // namespace
 

@@ -34,7 +34,8 @@ class TestServerSettings : public QObject {
     Q_OBJECT
 
     QTemporaryDir configDir;
-    IniSettingsStore settings;
+    // Made anew for each case: the store reads the file once.
+    std::optional<IniSettingsStore> settings;
     MemorySecretStore keyring;
     FakeServerDialogs serverDialogs;
     FakeDialogs dialogs;
@@ -50,7 +51,7 @@ class TestServerSettings : public QObject {
         serverSettings->OpenServerSettings();
     }
     QByteArray IniBytes() {
-        QFile file(QString::fromStdString(settings.Location()));
+        QFile file(QString::fromStdString(settings->Location()));
         file.open(QIODevice::ReadOnly);
         return file.readAll();
     }
@@ -58,13 +59,15 @@ class TestServerSettings : public QObject {
   private slots:
     void init() {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configDir.path());
+        settings.reset();  // writes what it holds before the file is cleared
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Zendrik").clear();
+        settings.emplace();
         keyring = {};
         serverDialogs = {};
         dialogs = {};
-        secrets = std::make_unique<AccountSecrets>(keyring, settings, serverDialogs);
+        secrets = std::make_unique<AccountSecrets>(keyring, *settings, serverDialogs);
         serverSettings =
-            std::make_unique<ServerSettings>(settings, *secrets, serverDialogs, dialogs);
+            std::make_unique<ServerSettings>(*settings, *secrets, serverDialogs, dialogs);
     }
 
     // The address, user, kind and pin go to Zendrik.ini; the secret only to the keyring. The
@@ -73,7 +76,7 @@ class TestServerSettings : public QObject {
         const std::string pin(64, 'b');
         Choose({" https://music.example:8443/sub/ ", "林听雨", "开门 p&ss=1", true, pin});
         QVERIFY(dialogs.messages.empty());
-        const auto saved = ReadServerChoice(settings);
+        const auto saved = ReadServerChoice(*settings);
         QVERIFY(saved);
         QCOMPARE(saved->address, std::string("https://music.example:8443/sub"));
         QCOMPARE(saved->user, std::string("林听雨"));
@@ -117,7 +120,7 @@ class TestServerSettings : public QObject {
         else
             Choose({address, user, "secret", false, ""});
         QCOMPARE(serverDialogs.shownForms.size(), size_t(1));
-        QVERIFY(!ReadServerChoice(settings));
+        QVERIFY(!ReadServerChoice(*settings));
         QVERIFY(keyring.secrets.empty());
         QCOMPARE(dialogs.messages.empty() ? std::string() : dialogs.messages.back().text, message);
     }
@@ -129,7 +132,7 @@ class TestServerSettings : public QObject {
         QCOMPARE(dialogs.messages.size(), size_t(1));
         QCOMPARE(dialogs.messages[0].text,
                  std::string("没有可用的钥匙环:密码只在本次运行中保留。"));
-        QVERIFY(ReadServerChoice(settings));
+        QVERIFY(ReadServerChoice(*settings));
         QVERIFY(secrets->Known("http://127.0.0.1:4040", "tamboro") ==
                 std::optional<std::string>("pw"));
         QVERIFY(!IniBytes().contains("pw\n"));
@@ -191,7 +194,7 @@ class TestServerSettings : public QObject {
         QVERIFY(refused && !refused->ok);
         QCOMPARE(refused->untrustedSha256, server.sha256());
         QVERIFY(accepted && accepted->ok);
-        QCOMPARE(ReadServerChoice(settings)->pinnedSha256, server.sha256());
+        QCOMPARE(ReadServerChoice(*settings)->pinnedSha256, server.sha256());
     }
 };
 
