@@ -4,6 +4,9 @@
 #include "app/tamboro_app.h"
 
 void TamboroApp::BindNotices() {
+    notices.shownAddress = [this](const std::string& address) {
+        return catalogue.ShownAddress(address);
+    };
     requests.onAnswered = [this](const std::string& url, const std::string& failure) {
         notices.CatalogueAnswered(url, failure);
     };

@@ -9,11 +9,11 @@ void Notices::CatalogueAnswered(const std::string& url, const std::string& failu
     }
     if (catalogueOut_) return;
     catalogueOut_ = true;
-    notifier_.Notify("曲库请求失败", "请求 " + url + " 失败:" + failure);
+    notifier_.Notify("曲库请求失败", "请求 " + shownAddress(url) + " 失败:" + failure);
 }
 
 void Notices::PlayFailed(const std::string& address, const std::string& reason, bool broke) {
-    notifier_.Notify(broke ? "播放中断" : "无法播放", address + ":" + reason);
+    notifier_.Notify(broke ? "播放中断" : "无法播放", shownAddress(address) + ":" + reason);
 }
 
 void Notices::SongStarted(const std::string& title, const std::string& singer) {
@@ -23,7 +23,8 @@ void Notices::SongStarted(const std::string& title, const std::string& singer) {
 
 void Notices::DownloadFailed(const std::string& source, const std::string& target,
                              const std::string& reason) {
-    notifier_.Notify("歌曲下载失败", "下载 " + source + " 到 " + target + " 失败:" + reason);
+    notifier_.Notify("歌曲下载失败",
+                     "下载 " + shownAddress(source) + " 到 " + target + " 失败:" + reason);
 }
 
 void Notices::LyricsNotOpened(const std::string& url, const std::string& reason) {

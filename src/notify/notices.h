@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ class Notices {
 
     // Zendrik.ini's Notify: the song changes are told unless it is 假.
     bool songChangesShown = true;
+    // An address as it may be told: the catalogue's credentials left out. Every address told
+    // passes through it, since the notices reach the desktop's log and standard error.
+    std::function<std::string(const std::string&)> shownAddress = [](const std::string& a) {
+        return a;
+    };
 
   private:
     Notifier& notifier_;

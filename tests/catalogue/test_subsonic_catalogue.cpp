@@ -5,7 +5,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "state/transfer_task.h"
 #include "support/app_harness.h"
+#include "support/notification_service.h"
 #include "support/result_rows.h"
 #include "support/subsonic_server.h"
 #include "views/lyrics_window.h"
@@ -103,6 +105,7 @@ class TestSubsonicCatalogue : public QObject {
     void chartsAskTheNearestCalls();
     void startupListsAndHotKeywords();
     void playsAndDownloadsWithoutShowingCredentials();
+    void failuresAreToldWithoutCredentials();
     void scrobblesAtStartAndWhenHeard();
     void lyricsShowInTheirOwnWindow();
     void syncedLyricsFollowTheSong();
@@ -403,6 +406,29 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
     QCOMPARE(QString::fromStdString(c.h.state().downloadSourceUrl),
              QString::fromStdString(
                  c.h.fixture.url("/rest/download?id=9f1c-02&f=json&c=tamboro&v=1.16.1")));
+}
+
+void TestSubsonicCatalogue::failuresAreToldWithoutCredentials() {
+    NotificationService desktop;
+    QVERIFY2(desktop.Register(), "no session bus: run through scripts/test.sh");
+    ServerCase c;
+    c.playFirstOf("小城");
+    c.h.player.failureText = "没有可用的声音输出";
+    c.h.player.report(Transitioning);
+    c.h.player.report(Ready);
+    c.h.dialogs.answers.push_back({true, "/tmp/song.flac"});
+    c.h.app->downloads.StartDownload();
+    QVERIFY(c.h.drain());
+    c.h.app->downloads.OnTransferEvent(TransferEnded, TransferFailed, 0, 0, 404);
+    c.h.fixture.stop();
+    c.search("夜曲");
+    QVERIFY(QTest::qWaitFor([&] { return desktop.notices.size() >= 3; }, 10000));
+    // What is told reaches the desktop's log: the address, never the login.
+    for (const NotificationService::Notice& notice : desktop.notices) {
+        QVERIFY2(notice.body.contains("/rest/"), qPrintable(notice.body));
+        for (const char* login : {"&u=", "&p=", "&t=", "&s=", "enc:", "apiKey"})
+            QVERIFY2(!notice.body.contains(login), qPrintable(notice.body));
+    }
 }
 
 void TestSubsonicCatalogue::scrobblesAtStartAndWhenHeard() {
