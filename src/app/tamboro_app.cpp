@@ -69,6 +69,8 @@ void TamboroApp::Start(std::function<void()> afterStartUp) {
                      Qt::QueuedConnection);
     QTimer::singleShot(kStartWithoutPaintMs, bindings_.get(), startOnce);
     window.show();
+    // A window manager gives a new window the keyboard; without one, nobody else would.
+    window.activateWindow();
 }
 
 void TamboroApp::OnMainWindowCreated() {

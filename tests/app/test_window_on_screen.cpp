@@ -75,6 +75,16 @@ class XScreenWatch {
         return false;
     }
 
+    // The window that has the keyboard, if it is the main window.
+    bool MainWindowHasKeyboard() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        for (const auto& [window, size] : ViewableWindows())
+            if (window == focus) return size == QSize(kMainWidth, kMainHeight);
+        return false;
+    }
+
   private:
     Display* display_;
 };
@@ -176,6 +186,14 @@ class TestWindowOnScreen : public QObject {
                  qPrintable(QString("mapped and painted after %1 ms, %2 ms of it waiting for a CPU")
                                 .arg(elapsed)
                                 .arg(waited)));
+    }
+
+    // With no window manager to hand it over, the keyboard still reaches the new window.
+    void keyboardReachesTheWindowWithoutAWindowManager() {
+        XScreenWatch screen(display_);
+        QVERIFY(screen.open());
+        StartTamboro("xcb", {});
+        QTRY_VERIFY_WITH_TIMEOUT(screen.MainWindowHasKeyboard(), 20000);
     }
 
     // No sound server and no catalogue: the volume's message box opens at start-up. The program
