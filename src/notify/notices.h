@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Notifier;
@@ -22,6 +23,8 @@ class Notices {
     void LyricsNotOpened(const std::string& url, const std::string& reason);
     // Addresses given together with the one that plays.
     void NotPlayed(const std::vector<std::string>& addresses);
+    // Files not added to the list, each with why.
+    void FilesNotAdded(const std::vector<std::pair<std::string, std::string>>& refused);
 
     // Zendrik.ini's Notify: the song changes are told unless it is 假.
     bool songChangesShown = true;

@@ -3,12 +3,16 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include "ui/accessible_controls.h"
 #include "ui/focus_mark.h"
@@ -110,6 +114,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setWindowTitle(QString::fromUtf8("音乐播放器"));
     setFixedSize(580, 352);
     setMouseTracking(true);
+    setAcceptDrops(true);
     // Before any control exists: an interface made without it would be kept for the control.
     InstallAccessibleControls();
     CreateControls();
@@ -388,6 +393,30 @@ void MainWindow::paintEvent(QPaintEvent*) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     emit closeRequested();
+}
+
+namespace {
+
+// The local files among a drag's addresses; other addresses are not taken.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = DroppedFiles(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
