@@ -182,6 +182,8 @@ void MainWindow::CreateControls() {
     标签2 = MakeHeading(this, "标签2", 8, 61, 40, 17, "序号");
     搜索框 = Place(new QLineEdit(this), "搜索框", 85, 32, 182, 18);
     搜索框->setFrame(false);
+    // Files dragged over it are the window's to add, not text for a search.
+    搜索框->setAcceptDrops(false);
     搜索框->setStyleSheet("QLineEdit { color: #ececec; background: #606060; border: none; }");
     关键字框 = Place(new QComboBox(this), "关键字框", 84, 31, 200, 20);
     // Only its drop-down list is ever seen: it takes no focus (Tab or typing would land in it),

@@ -74,10 +74,7 @@ void TestFailureNotices::cleanup() {
 }
 
 bool TestFailureNotices::toldExactly(const QString& summary, int count) {
-    if (!QTest::qWaitFor([&] { return service_->count(summary) >= count; }, kTimeoutMs))
-        return false;
-    QTest::qWait(200);
-    return service_->count(summary) == count;
+    return service_->toldExactly(summary, count);
 }
 
 void TestFailureNotices::tellsACatalogueOutageOnce_data() {

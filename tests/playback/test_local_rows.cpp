@@ -51,16 +51,22 @@ std::vector<std::string> Std(const QStringList& texts) {
     return out;
 }
 
-// Sends a drag carrying `urls` over the window and drops it; false when the window refused it.
-bool DropOn(QWidget& window, const QList<QUrl>& urls) {
+// Drags `urls` onto the shown window at `over`'s middle and drops them there, as the window
+// system hands a drag to the toolkit: the toolkit finds the control that takes it. False when
+// it was refused.
+bool DropOn(QWidget& window, QWidget& over, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
-    const QPoint at(window.width() / 2, 20);
+    const QPoint at = over.mapTo(&window, over.rect().center());
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &enter);
-    if (!enter.isAccepted()) return false;
+    QCoreApplication::sendEvent(window.windowHandle(), &enter);
+    if (!enter.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window.windowHandle(), &leave);
+        return false;
+    }
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&window, &drop);
+    QCoreApplication::sendEvent(window.windowHandle(), &drop);
     return drop.isAccepted();
 }
 
@@ -85,8 +91,6 @@ class TestLocalRows : public QObject {
     void findsLyricsBesideTheFile();
 
   private:
-    bool toldExactly(const QString& summary, int count);
-
     QTemporaryDir dir_;
     QString tagged_, plain_;
     std::unique_ptr<NotificationService> service_;
@@ -108,13 +112,6 @@ void TestLocalRows::init() {
 
 void TestLocalRows::cleanup() {
     service_.reset();
-}
-
-bool TestLocalRows::toldExactly(const QString& summary, int count) {
-    if (!QTest::qWaitFor([&] { return service_->count(summary) >= count; }, kTimeoutMs))
-        return false;
-    QTest::qWait(200);
-    return service_->count(summary) == count;
 }
 
 void TestLocalRows::addsFilesAsRows_data() {
@@ -155,10 +152,15 @@ void TestLocalRows::addsFilesAsRows() {
         MprisService mpris(*h.app);
         for (const QString& file : files) QVERIFY(mpris.OpenUri(FileUrl(file)));
     } else {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         // Addresses other than local files are not taken from a drop.
-        QVERIFY(!DropOn(w, {QUrl("http://example.org/a.mp3")}));
-        QVERIFY(DropOn(w, {QUrl::fromLocalFile(tagged_), QUrl::fromLocalFile(plain_),
-                           QUrl("http://example.org/a.mp3")}));
+        QVERIFY(!DropOn(w, list, {QUrl("http://example.org/a.mp3")}));
+        // Over the search line too, the files are the window's, not text for a search.
+        QVERIFY(DropOn(w, *w.搜索框,
+                       {QUrl::fromLocalFile(tagged_), QUrl::fromLocalFile(plain_),
+                        QUrl("http://example.org/a.mp3")}));
+        QVERIFY2(!w.搜索框->text().contains("file:"), qPrintable(w.搜索框->text()));
     }
 
     QCOMPARE(ShownRows(list),
@@ -256,7 +258,7 @@ void TestLocalRows::refusesWhatCannotBeRead() {
 
     QCOMPARE(ShownRows(*h.window().播放列表框), QStringList{"1||plain tone"});
     QCOMPARE(h.player.urls, std::vector<std::string>{plain_.toStdString()});
-    QVERIFY(toldExactly(kNotAdded, 1));
+    QVERIFY(service_->toldExactly(kNotAdded, 1));
     const QString body = service_->notices.back().body;
     QVERIFY2(body.contains(QString("%1 个").arg(refused.size())) && !body.contains(plain_),
              qPrintable(body));
