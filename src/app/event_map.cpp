@@ -17,6 +17,8 @@ void TamboroApp::BindEvents() {
     bind(&w, &MainWindow::trayEvent, [this](int kind) { chrome.OnTrayEvent(kind); });
     bind(&w, &MainWindow::mouseMoved, [this] { chrome.ClearLabelHighlights(); });
     bind(&w, &MainWindow::rightButtonDown, [this] { chrome.PopUpMainMenu(); });
+    bind(&w, &MainWindow::filesDropped,
+         [this](const std::vector<std::string>& paths) { transport.AddLocalFiles(paths); });
     bind(w.时钟1, &Timer::tick, [] {});
     bind(w.播放下载时钟, &Timer::tick, [this] { playStateDisplay.ShowNetworkProgress(); });
     bind(w.播放下载标签, &MouseLabel::leftButtonDown, [this] { chrome.BeginWindowDrag(); });

@@ -2,12 +2,21 @@
 
 #include "app/tamboro_app.h"
 
-// One song plays at a time: a queue would be a feature of its own, so the rest are named to the
-// user rather than dropped in silence.
+// The local files become rows. An http/https address plays only where no file was given: one
+// song plays at a time, so the rest are named to the user rather than dropped in silence.
 void TamboroApp::PlayGivenAddresses(const QStringList& addresses) {
-    if (addresses.isEmpty()) return;
-    transport.PlayUri(QUrl(addresses.front()));
-    std::vector<std::string> rest;
-    for (qsizetype i = 1; i < addresses.size(); ++i) rest.push_back(addresses[i].toStdString());
+    std::vector<std::string> files, rest;
+    for (const QString& address : addresses) {
+        const QUrl url(address);
+        if (url.isLocalFile())
+            files.push_back(url.toLocalFile().toStdString());
+        else
+            rest.push_back(address.toStdString());
+    }
+    transport.AddLocalFiles(files);
+    if (files.empty() && !rest.empty()) {
+        transport.PlayUri(QUrl(QString::fromStdString(rest.front())));
+        rest.erase(rest.begin());
+    }
     notices.NotPlayed(rest);
 }

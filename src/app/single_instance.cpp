@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QUrl>
 
 #include "app/mpris_service.h"
 
@@ -43,9 +44,14 @@ bool SingleInstance::HandOverOnBus(const QStringList& addresses) const {
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(MprisService::kServiceName))
         return false;
     bus.call(RunningPlayerCall("org.mpris.MediaPlayer2", "Raise"), QDBus::Block, kTimeoutMs);
-    if (!addresses.isEmpty()) {
+    // Every local file becomes a row; an address plays only where no file was given.
+    QStringList opened;
+    for (const QString& address : addresses)
+        if (QUrl(address).isLocalFile()) opened << address;
+    if (opened.isEmpty() && !addresses.isEmpty()) opened << addresses.first();
+    for (const QString& address : opened) {
         QDBusMessage open = RunningPlayerCall("org.mpris.MediaPlayer2.Player", "OpenUri");
-        open << addresses.first();
+        open << address;
         bus.call(open, QDBus::Block, kTimeoutMs);
     }
     return true;

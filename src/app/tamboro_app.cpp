@@ -23,11 +23,12 @@ TamboroApp::TamboroApp(Platform platform_)
                                                 state, window, platform.dialogs, requests,
                                                 *platform.subsonic, SubsonicSecrets())
                                           : nullptr),
-      catalogue(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
-                                  : textCatalogue),
+      listSource(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
+                                   : textCatalogue),
+      catalogue(state, window, listSource),
       lists(window, catalogue, platform.dialogs),
       startupLists(window, catalogue),
-      transport(state, window, catalogue, platform.dialogs),
+      transport(state, window, catalogue, platform.dialogs, notices),
       playStateDisplay(state, window),
       autoAdvance(state, window, catalogue, platform.settings, platform.random, platform.dialogs),
       volume(state, window, platform.dialogs),

@@ -19,6 +19,7 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/local_rows.h"
 #include "playback/now_playing.h"
 #include "playback/play_notices.h"
 #include "playback/play_state_display.h"
@@ -79,8 +80,9 @@ class TamboroApp {
     // the shared state; only the first call
     // does anything.
     void RunCleanup();
-    // Plays the first of addresses given together (command line, a second start) and tells the
-    // user that the others were not played.
+    // Adds the local files among addresses given together (command line, a second start) as
+    // rows; where there are none, plays the first http/https address. The user is told of the
+    // addresses not played.
     void PlayGivenAddresses(const QStringList& addresses);
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
@@ -100,8 +102,10 @@ class TamboroApp {
     CatalogueRequests requests;
     TextCatalogue textCatalogue;
     std::unique_ptr<SubsonicCatalogue> subsonicCatalogue;
-    // The source in use: the server when one was chosen, else the catalogue service.
-    CatalogueSource& catalogue;
+    // The source in use, the server when one was chosen, else the catalogue service, with the
+    // user's own files as rows after its own.
+    CatalogueSource& listSource;
+    LocalRows catalogue;
     ResultLists lists;
     StartupLists startupLists;
     Transport transport;

@@ -14,7 +14,14 @@ struct SongRef {
     std::string suffix;  // "mp3"; empty when unknown
     int64_t size = -1;   // bytes
     double length = -1;  // seconds
+    std::string path;    // a local file's; empty for the catalogue's songs
 };
+
+// "singer - title" as the window shows what plays; the title alone without a singer (a file
+// without tags).
+inline std::string ShownTitle(const SongRef& song) {
+    return song.singer.empty() ? song.title : song.singer + " - " + song.title;
+}
 
 // Where a song is: the address given to the player or the transfer engine, and the same address
 // as it may be shown (without credentials).

@@ -37,3 +37,10 @@ void Notices::NotPlayed(const std::vector<std::string>& addresses) {
     for (const std::string& address : addresses) body += "\n" + address;
     notifier_.Notify("未播放", body);
 }
+
+void Notices::FilesNotAdded(const std::vector<std::pair<std::string, std::string>>& refused) {
+    if (refused.empty()) return;
+    std::string body = "以下 " + std::to_string(refused.size()) + " 个未添加到列表:";
+    for (const auto& [path, why] : refused) body += "\n" + path + ":" + why;
+    notifier_.Notify("未添加", body);
+}

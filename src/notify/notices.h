@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Notifier;
@@ -23,6 +24,8 @@ class Notices {
     void LyricsNotOpened(const std::string& url, const std::string& reason);
     // Addresses given together with the one that plays.
     void NotPlayed(const std::vector<std::string>& addresses);
+    // Files not added to the list, each with why.
+    void FilesNotAdded(const std::vector<std::pair<std::string, std::string>>& refused);
 
     // Zendrik.ini's Notify: the song changes are told unless it is 假.
     bool songChangesShown = true;

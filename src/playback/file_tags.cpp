@@ -76,3 +76,10 @@ FileTags ReadFileTags(const std::string& path) {
     ReadCover(tags, file.file());
     return tags;
 }
+
+std::string TitleFromPath(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const std::string tail = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = tail.rfind('.');
+    return dot == std::string::npos ? tail : tail.substr(0, dot);
+}

@@ -14,3 +14,7 @@ struct FileTags {
 // Reads the tags of the file at `path` (mp3, flac, ogg, opus, m4a and the other types TagLib
 // knows); a file it cannot read gives empty tags.
 FileTags ReadFileTags(const std::string& path);
+
+// The last path segment without its final extension: "/m/x.y.wma" gives "x.y". A segment
+// without "." is kept whole.
+std::string TitleFromPath(const std::string& path);

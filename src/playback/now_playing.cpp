@@ -56,7 +56,7 @@ TrackInfo NowPlaying::Current() {
         info.title = dash == std::string::npos ? shown : shown.substr(dash + 3);
         if (dash != std::string::npos) info.artist = shown.substr(0, dash);
     } else {
-        info.title = tags_.title.empty() ? shown : tags_.title;
+        info.title = tags_.title.empty() ? TitleFromPath(path) : tags_.title;
         info.artist = tags_.artist;
         info.album = tags_.album;
     }

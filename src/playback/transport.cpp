@@ -3,24 +3,14 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "catalogue/catalogue_source.h"
+#include "notify/notices.h"
+#include "playback/file_tags.h"
+#include "playback/local_files.h"
+#include "playback/local_rows.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
-
-namespace {
-
-// The last path segment without its final extension: "/m/x.y.wma" gives "x.y". A segment
-// without "." is kept whole.
-std::string TitleFromPath(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const std::string tail = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = tail.rfind('.');
-    return dot == std::string::npos ? tail : tail.substr(0, dot);
-}
-
-}  // namespace
 
 void Transport::PlaySelectedRow() {
     const SongRef song = source_.SongOfRow(window_.播放列表框->selectedRow());
@@ -29,31 +19,39 @@ void Transport::PlaySelectedRow() {
                    [this, song](const SongLocation& location) {
                        // The title is set before the address, so that the Playing state shows
                        // the new one.
-                       state_.nowPlayingTitle = song.singer + " - " + song.title;
+                       state_.nowPlayingTitle = ShownTitle(song);
                        window_.MP3播放器.setURL(location.address);
                        if (!location.address.empty()) source_.SongStarted(song);
                    });
 }
 
 void Transport::OpenLocalFile() {
-    // A cancelled dialog keeps the file chosen before: cancelling must not play it again.
-    if (!dialogs_.Show(window_.打开对话框)) return;
-    const std::string& fileName = window_.打开对话框.fileName;
-    if (fileName.empty()) return;
-    DropPendingPlay();
-    if (fileName == window_.MP3播放器.URL()) return;
-    window_.MP3播放器.setURL(fileName);
-    state_.nowPlayingTitle = TitleFromPath(fileName);
+    std::vector<std::string> files;
+    // A cancelled dialog keeps the files chosen before: cancelling must not add them again.
+    if (!dialogs_.ShowOpenFiles(window_.打开对话框, files)) return;
+    AddLocalFiles(files);
+}
+
+void Transport::AddLocalFiles(const std::vector<std::string>& paths) {
+    const FilesToAdd chosen = SortOutFiles(paths, FilterPatterns(window_.打开对话框.filter));
+    notices_.FilesNotAdded(chosen.refused);
+    if (chosen.files.empty()) return;
+    const int first = source_.Append(chosen.files.front());
+    for (size_t i = 1; i < chosen.files.size(); ++i) source_.Append(chosen.files[i]);
+    const int playState = window_.MP3播放器.playState();
+    if (playState == Playing || playState == Buffering || playState == Transitioning) return;
+    window_.播放列表框->setSelectedRow(first);
+    PlaySelectedRow();
 }
 
 bool Transport::PlayUri(const QUrl& uri) {
+    if (uri.isLocalFile()) {
+        AddLocalFiles({uri.toLocalFile().toStdString()});
+        return true;
+    }
     const QString scheme = uri.scheme().toLower();
-    std::string address;
-    if (uri.isLocalFile())
-        address = uri.toLocalFile().toStdString();
-    else if (scheme == "http" || scheme == "https")
-        address = uri.toString(QUrl::FullyEncoded).toStdString();
-    if (address.empty()) return false;
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string address = uri.toString(QUrl::FullyEncoded).toStdString();
     DropPendingPlay();
     window_.MP3播放器.setURL(address);
     state_.nowPlayingTitle = TitleFromPath(address);

@@ -1,22 +1,32 @@
 #pragma once
 
-class CatalogueSource;
+#include <string>
+#include <vector>
+
+class LocalRows;
 class QUrl;
 struct AppState;
 class Dialogs;
 class MainWindow;
+class Notices;
 
-// Puts media into the player and drives it: the selected row, a local file, play/pause and stop.
+// Puts media into the player and drives it: the selected row, the user's own files, play/pause
+// and stop.
 // Every command that starts, stops or replaces what plays drops a play still waiting for its
 // location, as if that play's request had blocked until its answer came.
 class Transport {
   public:
-    Transport(AppState& state, MainWindow& window, CatalogueSource& source, Dialogs& dialogs)
-        : state_(state), window_(window), source_(source), dialogs_(dialogs) {}
+    Transport(AppState& state, MainWindow& window, LocalRows& source, Dialogs& dialogs,
+              Notices& notices)
+        : state_(state), window_(window), source_(source), dialogs_(dialogs), notices_(notices) {}
 
     void PlaySelectedRow();
+    // The open dialog, where several files may be chosen: they are added as rows.
     void OpenLocalFile();
-    // Plays a local file or an http/https address as the open dialog would; false, doing
+    // Adds the files (and the audio files of folders) as rows of the list, telling the user of
+    // those refused; the first added plays when nothing plays, else nothing is interrupted.
+    void AddLocalFiles(const std::vector<std::string>& paths);
+    // Adds a local file as the open dialog would, or plays an http/https address; false, doing
     // nothing, for any other scheme.
     bool PlayUri(const QUrl& uri);
     void PlayOrPause();
@@ -33,6 +43,7 @@ class Transport {
 
     AppState& state_;
     MainWindow& window_;
-    CatalogueSource& source_;
+    LocalRows& source_;
     Dialogs& dialogs_;
+    Notices& notices_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A standard file dialog as a control of the window: its title, filter and file name persist
 // between uses, as the handlers read and write them.
@@ -26,4 +27,7 @@ class Dialogs {
     // returns true. A cancelled dialog keeps its file name. A save dialog asks before replacing an
     // existing file.
     virtual bool Show(CommonDialog& dialog) = 0;
+    // An open dialog where several files may be chosen: on confirmation writes them, in the
+    // order given, into `files` (the first also into dialog.fileName) and returns true.
+    virtual bool ShowOpenFiles(CommonDialog& dialog, std::vector<std::string>& files) = 0;
 };

@@ -3,12 +3,16 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include "ui/accessible_controls.h"
 #include "ui/focus_mark.h"
@@ -110,6 +114,7 @@ MainWindow::MainWindow(MediaPlayer& player, Mixer& mixer)
     setWindowTitle(QString::fromUtf8("音乐播放器"));
     setFixedSize(580, 352);
     setMouseTracking(true);
+    setAcceptDrops(true);
     // Before any control exists: an interface made without it would be kept for the control.
     InstallAccessibleControls();
     CreateControls();
@@ -177,6 +182,8 @@ void MainWindow::CreateControls() {
     标签2 = MakeHeading(this, "标签2", 8, 61, 40, 17, "序号");
     搜索框 = Place(new QLineEdit(this), "搜索框", 85, 32, 182, 18);
     搜索框->setFrame(false);
+    // Files dragged over it are the window's to add, not text for a search.
+    搜索框->setAcceptDrops(false);
     搜索框->setStyleSheet("QLineEdit { color: #ececec; background: #606060; border: none; }");
     关键字框 = Place(new QComboBox(this), "关键字框", 84, 31, 200, 20);
     // Only its drop-down list is ever seen: it takes no focus (Tab or typing would land in it),
@@ -388,6 +395,30 @@ void MainWindow::paintEvent(QPaintEvent*) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     emit closeRequested();
+}
+
+namespace {
+
+// The local files among a drag's addresses; other addresses are not taken.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = DroppedFiles(event->mimeData());
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QWidget>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "ui/controls.h"
 #include "ui/dialogs.h"
@@ -144,6 +146,8 @@ class MainWindow : public QWidget {
     void painted();
     // The desktop asked the window to close; it stays open until the program decides.
     void closeRequested();
+    // Local files or folders dropped on the window (from a file manager), in the order given.
+    void filesDropped(const std::vector<std::string>& paths);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -153,6 +157,8 @@ class MainWindow : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

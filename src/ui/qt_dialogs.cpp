@@ -26,3 +26,16 @@ bool QtDialogs::Show(CommonDialog& dialog) {
     dialog.fileName = chosen.toStdString();
     return true;
 }
+
+bool QtDialogs::ShowOpenFiles(CommonDialog& dialog, std::vector<std::string>& files) {
+    QString selected = QString::fromStdString(dialog.selectedFilter);
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        parent_, QString::fromStdString(dialog.title), folders_.StartPath(dialog),
+        QString::fromStdString(dialog.filter), &selected);
+    if (chosen.isEmpty()) return false;
+    folders_.Remember(dialog.kind, chosen.front());
+    dialog.fileName = chosen.front().toStdString();
+    files.clear();
+    for (const QString& file : chosen) files.push_back(file.toStdString());
+    return true;
+}

@@ -11,6 +11,7 @@ class QtDialogs : public Dialogs {
     void setParent(QWidget* parent) { parent_ = parent; }
     void MessageBox(const std::string& text, const std::string& title, Icon icon) override;
     bool Show(CommonDialog& dialog) override;
+    bool ShowOpenFiles(CommonDialog& dialog, std::vector<std::string>& files) override;
 
   private:
     QWidget* parent_;

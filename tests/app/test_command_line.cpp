@@ -207,14 +207,16 @@ void TestCommandLine::printsVersion() {
     QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("tamboro " TAMBORO_VERSION));
 }
 
-// The first program holds the bus name; a second start with a file hands it over and ends, and
-// the first plays it.
+// The first program holds the bus name; a second start with two files hands them over and ends;
+// the first program plays the first file and lists the second after it, as the next song.
 void TestCommandLine::secondStartPlaysInFirst() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY2(bus.isConnected(), "no session bus: run through scripts/test.sh");
     QTemporaryDir dir;
     const QString song = dir.filePath("song.wav");
     WriteFile(song.toStdString(), MakeSineWav(30.0));
+    const QString next = dir.filePath("next.wav");
+    WriteFile(next.toStdString(), MakeSineWav(30.0));
 
     QProcess first;
     first.setProcessEnvironment(ProgramEnvironment());
@@ -225,7 +227,7 @@ void TestCommandLine::secondStartPlaysInFirst() {
 
     QProcess second;
     second.setProcessEnvironment(ProgramEnvironment());
-    second.start(TAMBORO_BINARY, {song});
+    second.start(TAMBORO_BINARY, {song, next});
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kTimeout);
     QCOMPARE(second.exitCode(), 0);
 
@@ -236,12 +238,19 @@ void TestCommandLine::secondStartPlaysInFirst() {
         call << "org.mpris.MediaPlayer2.Player" << name;
         return bus.call(call).arguments().value(0).value<QDBusVariant>().variant();
     };
+    const auto playing = [&get] {
+        return qdbus_cast<QVariantMap>(get("Metadata")).value("xesam:url").toString();
+    };
+    const auto call = [&bus](const QString& interface, const QString& method) {
+        bus.call(QDBusMessage::createMethodCall(MprisService::kServiceName,
+                                                MprisService::kObjectPath, interface, method));
+    };
     QTRY_COMPARE_WITH_TIMEOUT(get("PlaybackStatus").toString(), QString("Playing"), kTimeout);
-    const QVariantMap metadata = qdbus_cast<QVariantMap>(get("Metadata"));
-    QCOMPARE(metadata.value("xesam:url").toString(), QUrl::fromLocalFile(song).toString());
+    QCOMPARE(playing(), QUrl::fromLocalFile(song).toString());
+    call("org.mpris.MediaPlayer2.Player", "Next");
+    QTRY_COMPARE_WITH_TIMEOUT(playing(), QUrl::fromLocalFile(next).toString(), kTimeout);
 
-    bus.call(QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
-                                            "org.mpris.MediaPlayer2", "Quit"));
+    call("org.mpris.MediaPlayer2", "Quit");
     QVERIFY(first.waitForFinished(kTimeout));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);

@@ -25,6 +25,7 @@ QString Q(const std::string& s) {
 const QString kCatalogue = "曲库请求失败";
 const QString kNotPlayed = "无法播放";
 const QString kBroke = "播放中断";
+const QString kNotAdded = "未添加";
 
 }  // namespace
 
@@ -73,10 +74,7 @@ void TestFailureNotices::cleanup() {
 }
 
 bool TestFailureNotices::toldExactly(const QString& summary, int count) {
-    if (!QTest::qWaitFor([&] { return service_->count(summary) >= count; }, kTimeoutMs))
-        return false;
-    QTest::qWait(200);
-    return service_->count(summary) == count;
+    return service_->toldExactly(summary, count);
 }
 
 void TestFailureNotices::tellsACatalogueOutageOnce_data() {
@@ -123,7 +121,7 @@ void TestFailureNotices::tellsWhyAnAddressDidNotPlay_data() {
     QTest::addColumn<QString>("summary");
     QTest::addColumn<QString>("reason");
     QTest::newRow("address answers 404") << "/missing.wav" << kNotPlayed << "HTTP 404";
-    QTest::newRow("missing local file") << "file:missing.mp3" << kNotPlayed << "文件不存在";
+    QTest::newRow("missing local file") << "file:missing.mp3" << kNotAdded << "文件不存在";
     QTest::newRow("stream breaks while playing") << "/broken.wav" << kBroke << "连接中断";
 }
 
@@ -183,13 +181,18 @@ void TestFailureNotices::namesTheAddressesNotPlayed() {
     h.app->OnMainWindowCreated();
     QVERIFY(h.drain());
     const QString first = QUrl::fromLocalFile(Q(song_)).toString();
-    h.app->PlayGivenAddresses({first, "file:///m/b.mp3", "http://h/c.mp3"});
+    h.app->PlayGivenAddresses({first, "file:///m/b.mp3", "http://h/c.mp3", "http://h/d.mp3"});
     QCOMPARE(Q(h.player.url), Q(song_));
     QVERIFY(toldExactly("未播放", 1));
-    const QString body = service_->notices.back().body;
-    QVERIFY2(body.contains("2 个") && body.contains("file:///m/b.mp3") &&
-                 body.contains("http://h/c.mp3") && !body.contains(first),
-             qPrintable(body));
+    QVERIFY(toldExactly(kNotAdded, 1));
+    for (const auto& notice : service_->notices) {
+        if (notice.summary == kNotAdded)
+            QVERIFY2(notice.body.contains("/m/b.mp3:文件不存在"), qPrintable(notice.body));
+        if (notice.summary == "未播放")
+            QVERIFY2(notice.body.contains("2 个") && notice.body.contains("http://h/c.mp3") &&
+                         notice.body.contains("http://h/d.mp3") && !notice.body.contains(first),
+                     qPrintable(notice.body));
+    }
 }
 
 void TestFailureNotices::tellsTheSongThatStarts_data() {

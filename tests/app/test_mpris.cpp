@@ -345,7 +345,7 @@ QByteArray TestMpris::playerctl(const QStringList& arguments) {
     return process.readAllStandardOutput().trimmed();
 }
 
-// A local file is described by its tags; the window keeps its name as the title.
+// A local file is described by its tags, and its row in the window shows them too.
 void TestMpris::offersAFilesTagsAndCover() {
     QTemporaryDir cache;
     const EnvOverride cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
@@ -364,7 +364,7 @@ void TestMpris::offersAFilesTagsAndCover() {
              qPrintable(art.toString()));
     QCOMPARE(ReadFile(art.toLocalFile()), tags.cover);
     QCOMPARE(playerctl({"metadata", "--format", "{{artist}} {{album}}"}), QByteArray("林雨 夜行"));
-    QCOMPARE(QString::fromStdString(h_->state().nowPlayingTitle), QString("tagged"));
+    QCOMPARE(QString::fromStdString(h_->state().nowPlayingTitle), QString("林雨 - 星光小路"));
 }
 
 // Set from outside, they are set through the menu's routines and stored as the menu stores

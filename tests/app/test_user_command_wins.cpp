@@ -7,12 +7,25 @@
 
 #include "app/mpris_service.h"
 #include "support/app_harness.h"
+#include "support/audio_files.h"
+#include "support/files.h"
 #include "support/location_requests.h"
 #include "support/result_rows.h"
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// A file of the user's, there for the whole run.
+const QString& LocalSong() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString song = dir.filePath("local.wav");
+        WriteFile(song, MakeSineWav(0.1));
+        return song;
+    }();
+    return path;
+}
 
 QStringList Strings(const std::vector<std::string>& texts) {
     QStringList out;
@@ -34,7 +47,7 @@ void TestUserCommandWins::laterCommandWins_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QStringList>("played");  // every address the player is given
     const QStringList none;
-    const QStringList local{"/m/local.mp3"};
+    const QStringList local{LocalSong()};
     for (const bool fromAdvance : {false, true}) {
         const auto row = [fromAdvance](const char* command, const QStringList& played) {
             QTest::addRow("%s, %s", fromAdvance ? "continuous play" : "double-click", command)
@@ -88,18 +101,19 @@ void TestUserCommandWins::laterCommandWins() {
     if (command == "stop button") w.停止图形按钮->click();
     if (command == "play/pause button") w.暂停图形按钮->click();
     if (command == "open a file") {
-        h.dialogs.answers.push_back({true, "/m/local.mp3"});
+        h.dialogs.answers.push_back({true, LocalSong().toStdString()});
         w.打开图形按钮->click();
     }
     if (command == "command line or hand-over")
-        QVERIFY(h.app->transport.PlayUri(QUrl("file:///m/local.mp3")));
+        h.app->PlayGivenAddresses({QUrl::fromLocalFile(LocalSong()).toString()});
     if (command == "another double-click") {
         list.setSelectedRow(2);
         emit list.rowDoubleClicked();
     }
     if (command == "MPRIS Play") mpris.Play();
     if (command == "MPRIS Stop") mpris.Stop();
-    if (command == "MPRIS OpenUri") QVERIFY(mpris.OpenUri("file:///m/local.mp3"));
+    if (command == "MPRIS OpenUri")
+        QVERIFY(mpris.OpenUri(QUrl::fromLocalFile(LocalSong()).toString()));
     if (command == "MPRIS Next") mpris.Next();
     if (command == "MPRIS Previous") mpris.Previous();
 

@@ -70,7 +70,7 @@ void TestNowPlaying::keepsTheNameOfAnUntaggedFile() {
     FakePlayer player;
     player.url = path;
     AppState state;
-    state.nowPlayingTitle = "plain";
+    state.nowPlayingTitle = "shown";
     const TrackInfo track = NowPlaying(state, player).Current();
     QCOMPARE(Q(track.title), QString("plain"));
     QVERIFY(track.artist.empty() && track.album.empty() && track.artPath.empty());

@@ -1,6 +1,8 @@
 #include <QTest>
 
 #include "support/app_harness.h"
+#include "support/audio_files.h"
+#include "support/files.h"
 #include "support/location_requests.h"
 #include "support/result_rows.h"
 
@@ -134,56 +136,46 @@ void TestTransport::playSelectedRowResolvesAndPlays() {
 }
 
 void TestTransport::openLocalFile_data() {
-    QTest::addColumn<QString>("earlierChoice");  // the dialog's name from an earlier use
-    QTest::addColumn<QString>("current");        // the player's URL
     QTest::addColumn<bool>("confirm");
-    QTest::addColumn<QString>("chosen");
-    QTest::addColumn<bool>("assigns");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("several dots") << ""
-                                  << "" << true << "/m/x.y.wma" << true << "x.y";
-    QTest::newRow("plain name") << ""
-                                << "http://a/b.mp3" << true << "/m/song.mp3" << true << "song";
-    QTest::newRow("dot only in a folder") << ""
-                                          << "" << true << "/m/dir.v2/song" << true << "song";
-    QTest::newRow("segment without dot") << ""
-                                         << "" << true << "/m/song" << true << "song";
-    QTest::newRow("cancelled, never chosen") << ""
-                                             << "" << false << "" << false << "before";
-    QTest::newRow("the file already loaded")
-        << ""
-        << "/m/a b.wav" << true << "/m/a b.wav" << false << "before";
-    QTest::newRow("cancelled with the loaded file kept")
-        << "/m/a.wav"
-        << "/m/a.wav" << false << "" << false << "before";
-    // Cancelling does nothing, even though the dialog keeps the earlier name.
-    QTest::newRow("cancelled after another song began")
-        << "/m/a.wav"
-        << "http://a/b.mp3" << false << "" << false << "before";
+    QTest::addColumn<QStringList>("chosen");  // files made in the test's folder
+    QTest::addColumn<QString>("title");       // shown after: the first file's name
+    QTest::newRow("several files, several dots")
+        << true << QStringList{"x.y.wma", "b.mp3", "c.wav"} << "x.y";
+    QTest::newRow("dot only in a folder") << true << QStringList{"dir.v2/song"} << "song";
+    QTest::newRow("cancelled") << false << QStringList{} << "before";
 }
 
+// The files chosen become rows and the first plays; a cancelled dialog adds nothing, not even the
+// file it still names from before.
 void TestTransport::openLocalFile() {
-    QFETCH(QString, earlierChoice);
-    QFETCH(QString, current);
     QFETCH(bool, confirm);
-    QFETCH(QString, chosen);
-    QFETCH(bool, assigns);
+    QFETCH(QStringList, chosen);
     QFETCH(QString, title);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("dir.v2"));
+    std::vector<std::string> paths;
+    for (const QString& name : chosen) {
+        paths.push_back(dir.filePath(name).toStdString());
+        WriteFile(paths.back(), MakeSineWav(0.1));
+    }
     AppHarness h;
     MainWindow& w = h.window();
-    w.打开对话框.fileName = earlierChoice.toStdString();
-    h.player.url = current.toStdString();
+    w.打开对话框.fileName = dir.filePath("earlier.wav").toStdString();
+    WriteFile(w.打开对话框.fileName, MakeSineWav(0.1));
     h.state().nowPlayingTitle = "before";
-    h.dialogs.answers.push_back({confirm, chosen.toStdString()});
+    h.dialogs.answers.push_back({confirm, paths.empty() ? std::string() : paths.front(),
+                                 paths.empty()
+                                     ? std::vector<std::string>{}
+                                     : std::vector<std::string>(paths.begin() + 1, paths.end())});
 
     w.打开图形按钮->click();
 
     QCOMPARE(h.dialogs.shown.size(), size_t(1));
     QCOMPARE(Q(h.dialogs.shown[0].title), QString("打开音乐文件"));
     QCOMPARE(Q(h.dialogs.shown[0].filter), Q(w.打开对话框.filter));
-    const QString expectedUrl = assigns ? chosen : current;
-    QCOMPARE(h.player.urls.size(), size_t(assigns ? 1 : 0));
-    QCOMPARE(Q(h.player.url), expectedUrl);
+    QCOMPARE(w.播放列表框->rowCount(), int(paths.size()));
+    QCOMPARE(h.player.urls,
+             paths.empty() ? std::vector<std::string>{} : std::vector<std::string>{paths.front()});
     QCOMPARE(Q(h.state().nowPlayingTitle), title);
     QVERIFY(h.player.calls.empty());
 }
@@ -245,7 +237,10 @@ void TestTransport::playOrPause() {
         player.state = state;
         player.url = url.toStdString();
         player.onSetURL = [&] { player.report(stateOnLoad); };
-        h.dialogs.answers.push_back({confirm, "/m/tone.wav"});
+        QTemporaryDir dir;
+        const std::string tone = dir.filePath("tone.wav").toStdString();
+        WriteFile(tone, MakeSineWav(0.1));
+        h.dialogs.answers.push_back({confirm, tone});
 
         if (byMenu)
             h.window().播放暂停项->choose();
@@ -253,7 +248,7 @@ void TestTransport::playOrPause() {
             h.window().暂停图形按钮->click();
 
         QCOMPARE(h.dialogs.shown.size(), size_t(asksForFile ? 1 : 0));
-        QCOMPARE(player.urls, asksForFile && confirm ? std::vector<std::string>{"/m/tone.wav"}
+        QCOMPARE(player.urls, asksForFile && confirm ? std::vector<std::string>{tone}
                                                      : std::vector<std::string>{});
         QCOMPARE(player.calls, std::vector<std::string>{call.toStdString()});
         QCOMPARE(h.window().暂停图形按钮->pressedState(), pressed);

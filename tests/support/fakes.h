@@ -25,22 +25,22 @@ class FakeDialogs : public Dialogs {
         Icon icon;
     };
     // Answers for the next file dialogs, in order. With no answer queued a dialog is cancelled.
+    // A dialog for several files chooses `path` and then `more`.
     struct Answer {
         bool confirm;
         std::string path;
+        std::vector<std::string> more = {};
     };
 
     void MessageBox(const std::string& text, const std::string& title, Icon icon) override {
         messages.push_back({text, title, icon});
     }
     bool Show(CommonDialog& dialog) override {
-        shown.push_back(dialog);
-        if (answers.empty()) return false;
-        const Answer answer = answers.front();
-        answers.pop_front();
-        if (answer.confirm) dialog.fileName = answer.path;
-        if (onShow) onShow();
-        return answer.confirm;
+        std::vector<std::string> files;
+        return Reply(dialog, files);
+    }
+    bool ShowOpenFiles(CommonDialog& dialog, std::vector<std::string>& files) override {
+        return Reply(dialog, files);
     }
 
     std::vector<Message> messages;
@@ -48,6 +48,21 @@ class FakeDialogs : public Dialogs {
     std::deque<Answer> answers;
     // Runs while the dialog is "open", for tests that change the world behind a modal dialog.
     std::function<void()> onShow;
+
+  private:
+    bool Reply(CommonDialog& dialog, std::vector<std::string>& files) {
+        shown.push_back(dialog);
+        if (answers.empty()) return false;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        if (answer.confirm) {
+            dialog.fileName = answer.path;
+            files = {answer.path};
+            files.insert(files.end(), answer.more.begin(), answer.more.end());
+        }
+        if (onShow) onShow();
+        return answer.confirm;
+    }
 };
 
 class FakeUrlOpener : public UrlOpener {

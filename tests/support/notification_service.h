@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QStringList>
+#include <QTest>
 #include <vector>
 
 class NotificationService : public QDBusVirtualObject {
@@ -49,6 +50,15 @@ class NotificationService : public QDBusVirtualObject {
         int n = 0;
         for (const Notice& notice : notices) n += notice.summary == summary;
         return n;
+    }
+
+    // Waits, bounded, until `count` notices of `summary` have come, then a moment for one too
+    // many: true when exactly `count` came.
+    bool toldExactly(const QString& summary, int count, int timeoutMs = 20000) {
+        if (!QTest::qWaitFor([&] { return this->count(summary) >= count; }, timeoutMs))
+            return false;
+        QTest::qWait(200);
+        return this->count(summary) == count;
     }
 
     std::vector<Notice> notices;
