@@ -38,8 +38,11 @@ void Transport::AddLocalFiles(const std::vector<std::string>& paths) {
     if (chosen.files.empty()) return;
     const int first = source_.Append(chosen.files.front());
     for (size_t i = 1; i < chosen.files.size(); ++i) source_.Append(chosen.files[i]);
+    // A paused song is still the one the user listens to: it waits to be resumed.
     const int playState = window_.MP3播放器.playState();
-    if (playState == Playing || playState == Buffering || playState == Transitioning) return;
+    if (playState == Playing || playState == Paused || playState == Buffering ||
+        playState == Transitioning)
+        return;
     window_.播放列表框->setSelectedRow(first);
     PlaySelectedRow();
 }

@@ -182,7 +182,8 @@ void TestLocalRows::playsOnlyWhenNothingPlays_data() {
     QTest::addColumn<bool>("plays");
     QTest::newRow("nothing loaded") << int(Undefined) << true;
     QTest::newRow("stopped") << int(Stopped) << true;
-    QTest::newRow("paused") << int(Paused) << true;
+    // A paused song is still the user's: it waits to be resumed.
+    QTest::newRow("paused") << int(Paused) << false;
     QTest::newRow("playing") << int(Playing) << false;
     QTest::newRow("buffering") << int(Buffering) << false;
     QTest::newRow("loading") << int(Transitioning) << false;
