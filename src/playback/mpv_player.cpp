@@ -67,6 +67,22 @@ std::string PathOfUrl(const std::string& url) {
     return QUrl(QString::fromStdString(url)).path(QUrl::FullyDecoded).toStdString();
 }
 
+// What one load is granted, as options of that load alone, so that no other address ever gets
+// them: the origin's secret as a header, the certificate the user trusted as its one authority.
+// %length% quotes a value whose commas, spaces or colon the option list would otherwise read.
+std::string LoadOptions(const OriginAccess& access) {
+    const auto quoted = [](const std::string& v) {
+        return "%" + std::to_string(v.size()) + "%" + v;
+    };
+    std::string options;
+    if (const std::string header = AuthorizationHeader(access); !header.empty())
+        options = "http-header-fields=" + quoted(header);
+    if (!access.certificateFile.empty())
+        options += (options.empty() ? "" : ",") + std::string("tls-verify=yes,tls-ca-file=") +
+                   quoted(access.certificateFile);
+    return options;
+}
+
 }  // namespace
 
 std::string FormatClock(double seconds) {
@@ -348,14 +364,10 @@ void MpvPlayer::load() {
     }
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
-    // The secret goes as an option of this load only, so that no other address ever gets it;
-    // %length% quotes the header, whose spaces and colon the option list would otherwise read.
-    const std::string header =
-        source_ == Source::Network && access_ ? AuthorizationHeader(access_->For(target_)) : "";
     const std::string options =
-        "http-header-fields=%" + std::to_string(header.size()) + "%" + header;
+        source_ == Source::Network && access_ ? LoadOptions(access_->For(target_)) : "";
     const char* command[] = {"loadfile", target_.c_str(), "replace",
-                             header.empty() ? nullptr : options.c_str(), nullptr};
+                             options.empty() ? nullptr : options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
         setState(Ready);
         return;

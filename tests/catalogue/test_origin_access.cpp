@@ -2,7 +2,8 @@
 // requests, transfer engine, libmpv) to that origin, and never to another: not to another port of
 // the same host, nor after a redirect away from it. A pinned certificate is the only one the
 // libcurl clients take from its origin, against a real TLS server (openssl s_server) with a
-// certificate made here.
+// certificate made here; libmpv, which takes no fingerprint, plays from a server signing its own
+// certificate only with that certificate granted as its authority.
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include "state/origin_access_book.h"
 #include "support/audio_files.h"
 #include "support/http_fixture.h"
+#include "support/qtest_strings.h"
+#include "support/tls_fixture.h"
 
 namespace {
 
@@ -182,6 +185,35 @@ class TestOriginAccess : public QObject {
         QCOMPARE(Fetch(client, url, access), answered);
         server.kill();
         server.waitForFinished(kTimeout);
+    }
+
+    void playerTrustsGrantedCertificateOnly_data() {
+        QTest::addColumn<int>("granted");  // 0 nothing, 1 its certificate, 2 another's
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("signed by itself, nothing granted") << 0 << false;
+        QTest::newRow("its certificate granted") << 1 << true;
+        QTest::newRow("another certificate granted") << 2 << false;
+    }
+    void playerTrustsGrantedCertificateOnly() {
+        QFETCH(int, granted);
+        QFETCH(bool, plays);
+        TlsFixture server;
+        SelfSignedCertificate other;
+        server.serveBytes("/song.wav", MakeSineWav(1), "audio/wav");
+        server.start();
+        const std::string url = server.url("/song.wav");
+        OriginAccessBook access;
+        const SelfSignedCertificate* given = granted == 1 ? &server : &other;
+        if (granted != 0)
+            access.Grant({OriginOf(url), "", given->sha256(), given->certificatePath()});
+        MpvPlayer player("null");
+        player.setOriginAccess(&access);
+        player.setURL(url);
+        QVERIFY(QTest::qWaitFor(
+            [&player] { return player.playState() == Playing || player.playState() == Ready; },
+            kTimeout));
+        QCOMPARE(player.playState() == Playing, plays);
+        QCOMPARE(player.failure(), plays ? std::string() : std::string("服务器的证书不受信任"));
     }
 
     void originOfAnAddress_data() {
