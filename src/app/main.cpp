@@ -75,9 +75,10 @@ int main(int argc, char** argv) {
     }
     if (line.subsonic) {
         line.subsonic->pinnedSha256 = SavedPin(settings, *line.subsonic);
-        if (const std::string& pin = line.subsonic->pinnedSha256; !pin.empty())
-            access.Grant(
-                {OriginOf(line.subsonic->address), "", pin, PinnedCertificateFile(settings, pin)});
+        if (const std::string& pin = line.subsonic->pinnedSha256; !pin.empty()) {
+            const PinnedCertificate kept = ReadPinnedCertificate(settings, pin);
+            access.Grant({OriginOf(line.subsonic->address), "", pin, kept.file, kept.hostName});
+        }
     }
     TamboroApp tamboro(Platform{
         player, http, mixer, dialogs, urlOpener, random, settings,

@@ -38,12 +38,12 @@ bool KeepPinnedCertificate(const SettingsStore& settings, const std::string& sha
     return true;
 }
 
-std::string PinnedCertificateFile(const SettingsStore& settings, const std::string& sha256) {
+PinnedCertificate ReadPinnedCertificate(const SettingsStore& settings, const std::string& sha256) {
     if (sha256.empty()) return {};
     QFile file(Folder(settings).filePath(FileName(sha256)));
     // A certificate is a few kilobytes; anything much larger is not one.
     if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024) return {};
-    const QByteArray pem = file.readAll();
-    if (!SameSha256(PemSha256(pem.toStdString()), sha256)) return {};
-    return file.fileName().toStdString();
+    const std::string pem = file.readAll().toStdString();
+    if (!SameSha256(PemSha256(pem), sha256)) return {};
+    return {file.fileName().toStdString(), PemHostName(pem)};
 }

@@ -12,6 +12,9 @@ class SettingsStore;
 // `pem` is exactly that certificate and was written.
 bool KeepPinnedCertificate(const SettingsStore& settings, const std::string& sha256,
                            const std::string& pem);
-// The file of the certificate pinned as `sha256` while it holds that certificate and nothing
-// else; empty otherwise.
-std::string PinnedCertificateFile(const SettingsStore& settings, const std::string& sha256);
+struct PinnedCertificate {
+    std::string file;      // empty unless it holds the pinned certificate and nothing else
+    std::string hostName;  // the host it is made for, which the player checks it against
+};
+// The certificate pinned as `sha256`, as the player takes it.
+PinnedCertificate ReadPinnedCertificate(const SettingsStore& settings, const std::string& sha256);

@@ -1,12 +1,15 @@
 #include "catalogue/tls_pin.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -34,6 +37,12 @@ std::string PemOf(X509* certificate) {
     char* data = nullptr;
     const long size = BIO_get_mem_data(out.get(), &data);
     return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
+
+Certificate ReadPem(const std::string& pem) {
+    Bio in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    return Certificate(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr,
+                       X509_free);
 }
 
 // Takes the place of OpenSSL's own chain check, which it runs unless a pin names the server's
@@ -71,13 +80,45 @@ bool CheckCertificate(void* curlEasy, CertificateCheck& check) {
 }
 
 std::string PemSha256(const std::string& pem) {
-    Bio in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
-    if (!in) return {};
-    const Certificate certificate(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr),
-                                  X509_free);
+    const Certificate certificate = ReadPem(pem);
     // Written again, it must give the same bytes: no second certificate rides along.
     if (!certificate || PemOf(certificate.get()) != pem) return {};
     return Sha256Hex(certificate.get());
+}
+
+std::string PemHostName(const std::string& pem) {
+    const Certificate certificate = ReadPem(pem);
+    if (!certificate) return {};
+    std::string name;
+    using Names = std::unique_ptr<GENERAL_NAMES, decltype(&GENERAL_NAMES_free)>;
+    const Names names(static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(
+                          certificate.get(), NID_subject_alt_name, nullptr, nullptr)),
+                      GENERAL_NAMES_free);
+    for (int i = 0; names && name.empty() && i < sk_GENERAL_NAME_num(names.get()); ++i) {
+        const GENERAL_NAME* entry = sk_GENERAL_NAME_value(names.get(), i);
+        if (entry->type == GEN_DNS) {
+            const ASN1_STRING* dns = entry->d.dNSName;
+            name.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(dns)),
+                        static_cast<size_t>(ASN1_STRING_length(dns)));
+        } else if (entry->type == GEN_IPADD) {
+            const int length = ASN1_STRING_length(entry->d.ip);
+            char text[INET6_ADDRSTRLEN] = {};
+            if ((length == 4 || length == 16) &&
+                inet_ntop(length == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(entry->d.ip),
+                          text, sizeof text))
+                name = text;
+        }
+    }
+    char common[256] = {};
+    if (name.empty() && X509_NAME_get_text_by_NID(X509_get_subject_name(certificate.get()),
+                                                  NID_commonName, common, sizeof common) > 0)
+        name = common;
+    // Only a plain host name or address: it goes into the player's option list, and a wildcard
+    // names no host to check against.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':';
+    });
+    return plain ? name : std::string();
 }
 
 std::string PlainSha256(const std::string& hex) {

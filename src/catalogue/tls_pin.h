@@ -21,6 +21,10 @@ bool CheckCertificate(void* curlEasy, CertificateCheck& check);
 // exactly one certificate as this program writes it (nothing before, between or after).
 std::string PemSha256(const std::string& pem);
 
+// The host name the certificate `pem` is made for (its first DNS or IP subjectAltName, else its
+// common name); empty when it names none.
+std::string PemHostName(const std::string& pem);
+
 // A fingerprint as this program writes it: lower-case hex without colons.
 std::string PlainSha256(const std::string& hex);
 // Whether `a` and `b` name the same fingerprint, in any case, with or without colons.

@@ -25,6 +25,8 @@ namespace {
 constexpr uint64_t kPausedForCache = 1;
 // Reply tag of seek requests, apart from the load serials.
 constexpr uint64_t kSeekReply = UINT64_MAX;
+// The only protocols libavformat may use for a medium.
+constexpr char kProtocols[] = "protocol_whitelist=[file,http,https,tcp,tls]";
 
 std::string AsciiLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -77,9 +79,14 @@ std::string LoadOptions(const OriginAccess& access) {
     std::string options;
     if (const std::string header = AuthorizationHeader(access); !header.empty())
         options = "http-header-fields=" + quoted(header);
-    if (!access.certificateFile.empty())
+    if (!access.certificateFile.empty()) {
         options += (options.empty() ? "" : ",") + std::string("tls-verify=yes,tls-ca-file=") +
                    quoted(access.certificateFile);
+        // libavformat's TLS checks the certificate against this name instead of the address's.
+        if (!access.certificateHost.empty())
+            options += ",stream-lavf-o=" +
+                       quoted(std::string(kProtocols) + ",verifyhost=" + access.certificateHost);
+    }
     return options;
 }
 
@@ -126,7 +133,7 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         {"ytdl", "no"},
         {"load-unsafe-playlists", "no"},
         {"access-references", "no"},
-        {"stream-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls]"},
+        {"stream-lavf-o", kProtocols},
         // libmpv takes any certificate unless told otherwise; the system's authorities vouch.
         {"tls-verify", "yes"},
         // A network stream fills its cache before it starts, reported as buffering.

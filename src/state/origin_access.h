@@ -14,6 +14,9 @@ struct OriginAccess {
     // That certificate itself, a PEM file checked against the pin: the player's one authority
     // for the origin, as libmpv takes no fingerprint. Empty: the system's authorities.
     std::string certificateFile = {};
+    // The host that certificate is made for: libmpv checks it instead of the address's, which a
+    // self-made certificate rarely names.
+    std::string certificateHost = {};
 };
 
 using OriginAccessList = std::vector<OriginAccess>;

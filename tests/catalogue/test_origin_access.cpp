@@ -188,16 +188,28 @@ class TestOriginAccess : public QObject {
     }
 
     void playerTrustsGrantedCertificateOnly_data() {
-        QTest::addColumn<int>("granted");  // 0 nothing, 1 its certificate, 2 another's
+        QTest::addColumn<QString>("madeFor");
+        QTest::addColumn<int>("granted");       // 0 nothing, 1 its certificate, 2 another's
+        QTest::addColumn<std::string>("host");  // the name granted to check it against
         QTest::addColumn<bool>("plays");
-        QTest::newRow("signed by itself, nothing granted") << 0 << false;
-        QTest::newRow("its certificate granted") << 1 << true;
-        QTest::newRow("another certificate granted") << 2 << false;
+        const QString address = "IP:127.0.0.1", other = "DNS:nas.example";
+        QTest::newRow("signed by itself, nothing granted")
+            << address << 0 << std::string() << false;
+        QTest::newRow("its certificate granted") << address << 1 << std::string() << true;
+        QTest::newRow("its certificate and the address it names granted")
+            << address << 1 << std::string("127.0.0.1") << true;
+        QTest::newRow("another certificate granted") << address << 2 << std::string() << false;
+        QTest::newRow("made for another name, that name granted")
+            << other << 1 << std::string("nas.example") << true;
+        QTest::newRow("made for another name, checked against the address")
+            << other << 1 << std::string() << false;
     }
     void playerTrustsGrantedCertificateOnly() {
+        QFETCH(QString, madeFor);
         QFETCH(int, granted);
+        QFETCH(std::string, host);
         QFETCH(bool, plays);
-        TlsFixture server;
+        TlsFixture server(madeFor);
         SelfSignedCertificate other;
         server.serveBytes("/song.wav", MakeSineWav(1), "audio/wav");
         server.start();
@@ -205,7 +217,7 @@ class TestOriginAccess : public QObject {
         OriginAccessBook access;
         const SelfSignedCertificate* given = granted == 1 ? &server : &other;
         if (granted != 0)
-            access.Grant({OriginOf(url), "", given->sha256(), given->certificatePath()});
+            access.Grant({OriginOf(url), "", given->sha256(), given->certificatePath(), host});
         MpvPlayer player("null");
         player.setOriginAccess(&access);
         player.setURL(url);

@@ -202,9 +202,9 @@ class TestServerSettings : public QObject {
         QCOMPARE(ReadServerChoice(*settings)->pinnedSha256, server.sha256());
         QVERIFY(dialogs.messages.empty());
         // The certificate itself is kept for the player, which takes no fingerprint.
-        const std::string kept = PinnedCertificateFile(*settings, server.sha256());
-        QVERIFY(!kept.empty());
-        QCOMPARE(ReadFile(kept), ReadFile(server.certificatePath()));
+        const PinnedCertificate kept = ReadPinnedCertificate(*settings, server.sha256());
+        QCOMPARE(ReadFile(kept.file), ReadFile(server.certificatePath()));
+        QCOMPARE(kept.hostName, std::string("127.0.0.1"));
     }
 
     // The kept certificate serves only while it is the pinned one and nothing rides along.
@@ -223,7 +223,7 @@ class TestServerSettings : public QObject {
         const std::string pem = ReadFile(mine.certificatePath());
         QVERIFY(!KeepPinnedCertificate(*settings, other.sha256(), pem));
         QVERIFY(KeepPinnedCertificate(*settings, mine.sha256(), pem));
-        const std::string file = PinnedCertificateFile(*settings, mine.sha256());
+        const std::string file = ReadPinnedCertificate(*settings, mine.sha256()).file;
         QVERIFY(!file.empty());
         QFile kept(QString::fromStdString(file));
         if (change == 1 || change == 2) {
@@ -232,7 +232,7 @@ class TestServerSettings : public QObject {
             kept.close();
         }
         const std::string pin = change == 3 ? other.sha256() : mine.sha256();
-        QCOMPARE(PinnedCertificateFile(*settings, pin), served ? file : std::string());
+        QCOMPARE(ReadPinnedCertificate(*settings, pin).file, served ? file : std::string());
     }
 };
 
