@@ -218,14 +218,16 @@ void TestSubsonicCatalogue::logsInAsTheServerAllows() {
 }
 
 // The way to log in that worked is kept per server and user in Zendrik.ini: a later run (a
-// client of its own on the same settings) goes straight to it; when the server then refuses
+// client of its own on the same file) goes straight to it; when the server then refuses
 // it, the way is found out again as on first contact.
 void TestSubsonicCatalogue::loginKeptForLaterRuns() {
     const auto laterRun = [](ServerCase& c, const std::string& apiKey) {
         c.h.fixture.clearTargets();
         SubsonicAccount account = c.source().client().account();
         account.apiKey = apiKey;
-        SubsonicClient client(c.h.app->requests, account, nullptr, &c.h.settings);
+        // Read from the file anew, as the next start does.
+        IniSettingsStore settings;
+        SubsonicClient client(c.h.app->requests, account, nullptr, &settings);
         std::optional<std::string> failure;
         client.Call(
             CatalogueRequests::List, "ping", {}, [&](const QJsonObject&) { failure = ""; },
