@@ -114,10 +114,10 @@ class CurlHttpClient::Worker {
         curl_multi_wakeup(multi_);
     }
 
-    std::string Refused(const std::string& url) {
+    ShownCertificate Shown(const std::string& url) {
         std::lock_guard lock(mutex_);
-        const auto it = refused_.find(OriginOf(url));
-        return it == refused_.end() ? std::string() : it->second;
+        const auto it = shown_.find(OriginOf(url));
+        return it == shown_.end() ? ShownCertificate{} : it->second;
     }
 
   private:
@@ -181,10 +181,13 @@ class CurlHttpClient::Worker {
         {
             std::lock_guard lock(mutex_);
             const std::string origin = OriginOf(reached ? reached : transfer->address);
-            if (transfer->certificate.refusedPem.empty())
-                refused_.erase(origin);
-            else
-                refused_[origin] = std::move(transfer->certificate.refusedPem);
+            CertificateCheck& check = transfer->certificate;
+            // A connection kept from an earlier request shows nothing new; a request that
+            // failed without a handshake showed none.
+            if (!check.serverPem.empty())
+                shown_[origin] = {std::move(check.serverPem), check.refused};
+            else if (result != CURLE_OK)
+                shown_.erase(origin);
         }
         Remove(ticket);
         Deliver(ticket, std::move(body), std::move(failure));
@@ -214,7 +217,7 @@ class CurlHttpClient::Worker {
     std::map<Ticket, Done> waiting_;
     std::vector<std::pair<Ticket, std::string>> added_;
     std::vector<Ticket> aborted_;
-    std::map<std::string, std::string> refused_;
+    std::map<std::string, ShownCertificate> shown_;
     // The worker's own.
     std::map<Ticket, std::unique_ptr<Transfer>> running_;
 };
@@ -232,8 +235,8 @@ void CurlHttpClient::Abort(Ticket ticket) {
     worker_->Abort(ticket);
 }
 
-std::string CurlHttpClient::RefusedCertificate(const std::string& url) const {
-    return worker_->Refused(url);
+CurlHttpClient::ShownCertificate CurlHttpClient::CertificateShown(const std::string& url) const {
+    return worker_->Shown(url);
 }
 
 std::string CurlHttpClient::FetchText(const std::string& url) {

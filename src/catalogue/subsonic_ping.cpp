@@ -20,18 +20,22 @@ void SubsonicPing::Ping(const SubsonicAccount& account, Done done) {
     transportFailure_.clear();
     client_->Call(
         CatalogueRequests::List, "ping", {},
-        [done](const QJsonObject& response) {
-            done({true,
-                  "连接成功(Subsonic API " + response.value("version").toString().toStdString() +
-                      ")",
-                  ""});
+        [this, done, address = account.address,
+         pinned = !account.pinnedSha256.empty()](const QJsonObject& response) {
+            ServerTestOutcome outcome{
+                true,
+                "连接成功(Subsonic API " + response.value("version").toString().toStdString() + ")",
+                ""};
+            // The pinned certificate, for the player, which takes no pin: kept on saving.
+            if (pinned) outcome.certificate = http_.CertificateShown(address).pem;
+            done(outcome);
         },
         [this, done, address = account.address](const std::string& message) {
             ServerTestOutcome outcome;
-            if (std::string pem = http_.RefusedCertificate(address); !pem.empty()) {
+            if (auto shown = http_.CertificateShown(address); shown.refused && !shown.pem.empty()) {
                 outcome.message = "服务器的证书不受信任";
-                outcome.untrustedSha256 = PemSha256(pem);
-                outcome.untrustedCertificate = std::move(pem);
+                outcome.untrustedSha256 = PemSha256(shown.pem);
+                outcome.certificate = std::move(shown.pem);
             } else {
                 // The server's own words come first; the reader's, for no answer or one that
                 // was not the API's, say less than why the request failed.

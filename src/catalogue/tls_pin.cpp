@@ -46,7 +46,7 @@ Certificate ReadPem(const std::string& pem) {
 }
 
 // Takes the place of OpenSSL's own chain check, which it runs unless a pin names the server's
-// certificate instead; the certificate refused is kept.
+// certificate instead; the certificate shown is kept.
 int Verify(X509_STORE_CTX* store, void* data) {
     auto* check = static_cast<CertificateCheck*>(data);
     X509* certificate = X509_STORE_CTX_get0_cert(store);
@@ -57,7 +57,8 @@ int Verify(X509_STORE_CTX* store, void* data) {
         ok = SameSha256(Sha256Hex(certificate), check->pinnedSha256);
         if (!ok) X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
     }
-    if (!ok && certificate) check->refusedPem = PemOf(certificate);
+    if (certificate) check->serverPem = PemOf(certificate);
+    check->refused = !ok;
     return ok;
 }
 

@@ -9,8 +9,10 @@ struct CertificateCheck {
     // What is pinned is the server's own (leaf) certificate, not its public key, so that it
     // matches the fingerprint the user was shown.
     std::string pinnedSha256;
-    // The server's certificate (PEM) when it was refused, for the user to decide on.
-    std::string refusedPem;
+    // The server's certificate (PEM) as the handshake showed it, and whether it was refused: for
+    // the user to decide on, or to keep once its pin took it.
+    std::string serverPem;
+    bool refused = false;
 };
 
 // Makes the TLS check of a libcurl handle `check`; a pin refuses every other certificate, a

@@ -20,7 +20,8 @@ struct ServerTestOutcome {
     bool ok = false;
     std::string message;          // the server's own message when it refused
     std::string untrustedSha256;  // the server's certificate, when neither trusted nor pinned
-    std::string untrustedCertificate = {};  // that certificate itself, PEM
+    // The server's certificate (PEM): the untrusted one, or the pinned one once it was taken.
+    std::string certificate = {};
 };
 
 // The server dialog and the password prompt. The real ones are modal Qt; tests inject answers.

@@ -75,12 +75,18 @@ void ServerSettingsDialog::Offer(const std::string& sha256, const std::string& c
 void ServerSettingsDialog::RunTest() {
     测试按钮->setEnabled(false);
     测试结果标签->setText("正在测试…");
+    const ServerForm tested = form();
     // The answer may come after the dialog has closed.
-    test_(form(), [self = QPointer(this)](const ServerTestOutcome& outcome) {
-        if (!self) return;
-        self->测试按钮->setEnabled(true);
-        self->测试结果标签->setText(QString::fromStdString(outcome.message));
-        if (!outcome.untrustedSha256.empty())
-            self->Offer(outcome.untrustedSha256, outcome.untrustedCertificate, false);
-    });
+    test_(tested,
+          [self = QPointer(this), pin = tested.pinnedSha256](const ServerTestOutcome& outcome) {
+              if (!self) return;
+              self->测试按钮->setEnabled(true);
+              self->测试结果标签->setText(QString::fromStdString(outcome.message));
+              if (!outcome.untrustedSha256.empty())
+                  self->Offer(outcome.untrustedSha256, outcome.certificate, false);
+              // The pinned certificate as the server showed it: kept with the pin on saving, so
+              // that a pin made without it (or before it was kept) serves the player too.
+              else if (outcome.ok && !pin.empty() && pin == self->offeredSha256_)
+                  self->offeredCertificate_ = outcome.certificate;
+          });
 }

@@ -190,7 +190,7 @@ class TestServerSettings : public QObject {
             refused = PressTest(test, form);
             if (refused) {
                 form.pinnedSha256 = refused->untrustedSha256;
-                form.pinnedCertificate = refused->untrustedCertificate;
+                form.pinnedCertificate = refused->certificate;
             }
             accepted = PressTest(test, form);
             return true;
@@ -205,6 +205,27 @@ class TestServerSettings : public QObject {
         const PinnedCertificate kept = ReadPinnedCertificate(*settings, server.sha256());
         QCOMPARE(ReadFile(kept.file), ReadFile(server.certificatePath()));
         QCOMPARE(kept.hostName, std::string("127.0.0.1"));
+    }
+
+    // A pin saved without its certificate gets it from the next test that the pin passes.
+    void pinWithoutCertificateGetsItFromTheTest() {
+        TlsFixture server;
+        server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kOk, "application/json");
+        });
+        server.start();
+        Choose({server.url(""), "tamboro", "pw", false, server.sha256()});
+        QVERIFY(ReadPinnedCertificate(*settings, server.sha256()).file.empty());
+        std::optional<ServerTestOutcome> accepted;
+        serverDialogs.user = [&](ServerForm& form, const ServerDialogs::Test& test) {
+            accepted = PressTest(test, form);
+            if (accepted) form.pinnedCertificate = accepted->certificate;
+            return true;
+        };
+        serverSettings->OpenServerSettings();
+        QVERIFY(accepted && accepted->ok);
+        QCOMPARE(ReadFile(ReadPinnedCertificate(*settings, server.sha256()).file),
+                 ReadFile(server.certificatePath()));
     }
 
     // The kept certificate serves only while it is the pinned one and nothing rides along.

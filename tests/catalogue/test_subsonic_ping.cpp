@@ -181,7 +181,8 @@ class TestSubsonicPing : public QObject {
         QCOMPARE(outcome->untrustedSha256, ok ? std::string() : server.sha256());
         QFile pem(QString::fromStdString(server.certificatePath()));
         QVERIFY(pem.open(QIODevice::ReadOnly));
-        QCOMPARE(outcome->untrustedCertificate, ok ? std::string() : pem.readAll().toStdString());
+        // The certificate comes along, refused or taken by its pin.
+        QCOMPARE(outcome->certificate, pem.readAll().toStdString());
         const auto targets = server.targets();
         const auto pings = std::count_if(targets.begin(), targets.end(), [](const auto& target) {
             return target.rfind("/rest/ping?", 0) == 0;

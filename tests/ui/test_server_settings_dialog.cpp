@@ -85,12 +85,17 @@ class TestServerSettingsDialog : public QObject {
         QCOMPARE(tested.back().pinnedSha256, kSha);
     }
 
-    // A saved pin is shown ticked and can be withdrawn.
+    // A saved pin is shown ticked and can be withdrawn; a test it passes hands on the
+    // certificate it took.
     void savedPinShownTicked() {
         auto d = Open({"https://127.0.0.1:8443", "tamboro", "", false, kSha});
         QVERIFY(d->信任证书选项->isVisible());
         QVERIFY(d->信任证书选项->isChecked());
         QCOMPARE(d->form().pinnedSha256, kSha);
+        QVERIFY(d->form().pinnedCertificate.empty());
+        QTest::mouseClick(d->测试按钮, Qt::LeftButton);
+        pending({true, "连接成功", "", kPem});
+        QCOMPARE(d->form().pinnedCertificate, kPem);
         d->信任证书选项->click();
         QVERIFY(d->form().pinnedSha256.empty());
     }
