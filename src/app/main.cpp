@@ -17,6 +17,7 @@
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
 #include "catalogue/libsecret_store.h"
+#include "catalogue/pinned_certificate.h"
 #include "catalogue/server_choice.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/lazy_player.h"
@@ -74,8 +75,10 @@ int main(int argc, char** argv) {
     }
     if (line.subsonic) {
         line.subsonic->pinnedSha256 = SavedPin(settings, *line.subsonic);
-        if (!line.subsonic->pinnedSha256.empty())
-            access.Grant({OriginOf(line.subsonic->address), "", line.subsonic->pinnedSha256});
+        if (const std::string& pin = line.subsonic->pinnedSha256; !pin.empty()) {
+            const PinnedCertificate kept = ReadPinnedCertificate(settings, pin);
+            access.Grant({OriginOf(line.subsonic->address), "", pin, kept.file, kept.hostName});
+        }
     }
     TamboroApp tamboro(Platform{
         player, http, mixer, dialogs, urlOpener, random, settings,

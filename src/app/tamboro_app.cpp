@@ -20,8 +20,8 @@ TamboroApp::TamboroApp(Platform platform_)
       requests(platform.http),
       textCatalogue(state, window, requests, platform.random, platform.endpoints),
       subsonicCatalogue(platform.subsonic ? std::make_unique<SubsonicCatalogue>(
-                                                state, window, platform.dialogs, requests,
-                                                *platform.subsonic, SubsonicSecrets())
+                                                state, window, platform.dialogs, platform.settings,
+                                                requests, *platform.subsonic, SubsonicSecrets())
                                           : nullptr),
       listSource(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
                                    : textCatalogue),

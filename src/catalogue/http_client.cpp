@@ -42,6 +42,7 @@ struct Transfer {
     std::string address;
     HeaderList headers{nullptr, curl_slist_free_all};
     OriginAccess access = {};
+    CertificateCheck certificate = {};
 };
 
 void Configure(Transfer& t, const HttpLimits& limits, const OriginAccessBook* access) {
@@ -65,7 +66,9 @@ void Configure(Transfer& t, const HttpLimits& limits, const OriginAccessBook* ac
         t.headers.reset(curl_slist_append(nullptr, header.c_str()));
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers.get());
     }
-    if (!t.access.pinnedSha256.empty()) PinCertificate(h, t.access.pinnedSha256);
+    // Every certificate is checked here, so that the one refused can be shown to the user.
+    t.certificate.pinnedSha256 = t.access.pinnedSha256;
+    CheckCertificate(h, t.certificate);
 }
 
 }  // namespace
@@ -109,6 +112,12 @@ class CurlHttpClient::Worker {
             aborted_.push_back(ticket);
         }
         curl_multi_wakeup(multi_);
+    }
+
+    ShownCertificate Shown(const std::string& url) {
+        std::lock_guard lock(mutex_);
+        const auto it = shown_.find(OriginOf(url));
+        return it == shown_.end() ? ShownCertificate{} : it->second;
     }
 
   private:
@@ -166,6 +175,20 @@ class CurlHttpClient::Worker {
         const Ticket ticket = transfer->ticket;
         std::string body = result == CURLE_OK ? std::move(transfer->body.bytes) : std::string();
         std::string failure = AnswerFailure(easy, result);
+        // Kept under the origin that showed it, which a redirect may have changed.
+        char* reached = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &reached);
+        {
+            std::lock_guard lock(mutex_);
+            const std::string origin = OriginOf(reached ? reached : transfer->address);
+            CertificateCheck& check = transfer->certificate;
+            // A connection kept from an earlier request shows nothing new; a request that
+            // failed without a handshake showed none.
+            if (!check.serverPem.empty())
+                shown_[origin] = {std::move(check.serverPem), check.refused};
+            else if (result != CURLE_OK)
+                shown_.erase(origin);
+        }
         Remove(ticket);
         Deliver(ticket, std::move(body), std::move(failure));
     }
@@ -194,6 +217,7 @@ class CurlHttpClient::Worker {
     std::map<Ticket, Done> waiting_;
     std::vector<std::pair<Ticket, std::string>> added_;
     std::vector<Ticket> aborted_;
+    std::map<std::string, ShownCertificate> shown_;
     // The worker's own.
     std::map<Ticket, std::unique_ptr<Transfer>> running_;
 };
@@ -209,6 +233,10 @@ HttpClient::Ticket CurlHttpClient::Start(const std::string& url, Done done) {
 
 void CurlHttpClient::Abort(Ticket ticket) {
     worker_->Abort(ticket);
+}
+
+CurlHttpClient::ShownCertificate CurlHttpClient::CertificateShown(const std::string& url) const {
+    return worker_->Shown(url);
 }
 
 std::string CurlHttpClient::FetchText(const std::string& url) {

@@ -47,6 +47,13 @@ class CurlHttpClient : public HttpClient {
 
     Ticket Start(const std::string& url, Done done) override;
     void Abort(Ticket ticket) override;
+    // The server certificate (PEM) of the latest answered request to the origin of `url`, and
+    // whether it was refused; an empty PEM when that request met none.
+    struct ShownCertificate {
+        std::string pem;
+        bool refused = false;
+    };
+    ShownCertificate CertificateShown(const std::string& url) const;
     // Starts a GET and waits for its answer on the calling thread.
     std::string FetchText(const std::string& url);
 

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "catalogue/account_secrets.h"
+#include "catalogue/pinned_certificate.h"
 #include "catalogue/server_choice.h"
 #include "playback/settings_store.h"
 #include "ui/dialogs.h"
@@ -36,6 +37,11 @@ void ServerSettings::OpenServerSettings() {
     }
     if (!WriteServerChoice(settings_, {*address, form.user, form.apiKey, form.pinnedSha256}))
         dialogs_.MessageBox("无法保存设置到 " + settings_.Location(), "", Dialogs::Exclamation);
+    // The player checks certificates only against authorities: it gets the trusted one itself.
+    if (!form.pinnedCertificate.empty() &&
+        !KeepPinnedCertificate(settings_, form.pinnedSha256, form.pinnedCertificate))
+        dialogs_.MessageBox("无法保存所信任的证书:服务器上的歌曲将无法播放。", "",
+                            Dialogs::Exclamation);
     if (!form.secret.empty() && !secrets_.Keep(*address, form.user, form.secret))
         dialogs_.MessageBox("没有可用的钥匙环:密码只在本次运行中保留。", "", Dialogs::NoIcon);
 }
@@ -47,5 +53,6 @@ void ServerSettings::Test(const ServerForm& form, const ServerDialogs::Done& don
     const auto secret = form.secret.empty() ? secrets_.Known(*address, form.user) : form.secret;
     if (!secret) return done({false, "请填写密码或 API 密钥", ""});
     (form.apiKey ? account.apiKey : account.password) = *secret;
-    ping_.Ping(account, done);
+    if (!ping_) ping_ = std::make_unique<SubsonicPing>();
+    ping_->Ping(account, done);
 }

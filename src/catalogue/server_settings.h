@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,8 @@ class ServerSettings {
     AccountSecrets& secrets_;
     ServerDialogs& serverDialogs_;
     Dialogs& dialogs_;
-    SubsonicPing ping_;
+    // Made at the first test: its HTTP client runs a thread of its own.
+    std::unique_ptr<SubsonicPing> ping_;
 };
 
 // "http(s)://host[:port][/path]" without a trailing slash; nullopt for anything else (another

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "catalogue/recent_searches.h"
 #include "catalogue/song_resolver.h"
 #include "catalogue/subsonic_answer.h"
 #include "state/app_state.h"
@@ -22,7 +23,6 @@ constexpr size_t kPage = 500;
 constexpr size_t kSearchLimit = 1000;
 constexpr size_t kStartupListSize = 30;
 constexpr size_t kHotKeywords = 20;
-constexpr size_t kRecentSearches = 10;
 constexpr int kSearchArtists = 5;
 constexpr int kNewestAlbums = 20;
 // A gathering ends after this many requests or this long, whatever it has by then.
@@ -112,12 +112,13 @@ struct SubsonicCatalogue::Gathering {
 };
 
 SubsonicCatalogue::SubsonicCatalogue(AppState& state, MainWindow& window, Dialogs& dialogs,
-                                     CatalogueRequests& requests, SubsonicAccount account,
-                                     SubsonicClient::SecretSource secret)
+                                     SettingsStore& settings, CatalogueRequests& requests,
+                                     SubsonicAccount account, SubsonicClient::SecretSource secret)
     : state_(state),
       window_(window),
       dialogs_(dialogs),
-      client_(requests, std::move(account), std::move(secret)) {
+      settings_(settings),
+      client_(requests, std::move(account), std::move(secret), &settings) {
     heard_.setSingleShot(true);
     connect(&heard_, &QTimer::timeout, this, &SubsonicCatalogue::CountAsHeard);
 }
@@ -163,7 +164,7 @@ void SubsonicCatalogue::ShowRows(const std::vector<SongRef>& songs) {
 // ---- search
 
 void SubsonicCatalogue::Search(const std::string& keyword) {
-    RememberSearch(keyword);
+    RememberSearch(settings_, keyword);
     SearchPage(Gather(kSearchLimit, kRequestBudget), keyword, 0, {});
 }
 
@@ -212,12 +213,6 @@ void SubsonicCatalogue::AlbumSongs(const GatheringPtr& g, std::deque<std::string
             g->Add(SubsonicItems(response.value("album").toObject().value("song")));
             AlbumSongs(g, std::move(albums), std::move(done));
         });
-}
-
-void SubsonicCatalogue::RememberSearch(const std::string& keyword) {
-    std::erase(recentSearches_, keyword);
-    recentSearches_.push_front(keyword);
-    if (recentSearches_.size() > kRecentSearches) recentSearches_.pop_back();
 }
 
 // ---- charts
@@ -343,7 +338,8 @@ void SubsonicCatalogue::LoadStartupLists(std::function<void()> then) {
 
 void SubsonicCatalogue::LoadHotKeywords() {
     QComboBox& box = *window_.关键字框;
-    for (const std::string& keyword : recentSearches_) box.addItem(QString::fromStdString(keyword));
+    for (const std::string& keyword : RecentSearches(settings_))
+        box.addItem(QString::fromStdString(keyword));
     box.setCurrentIndex(-1);
     client_.Call(
         Purpose::Keywords, "getArtists", {},

@@ -15,6 +15,7 @@
 struct AppState;
 class Dialogs;
 class MainWindow;
+class SettingsStore;
 
 // A Subsonic or OpenSubsonic server as the catalogue (the README's table shows which calls each
 // command makes). Rows carry the server's song ids; lists are asked for in pages of 500 within
@@ -22,8 +23,9 @@ class MainWindow;
 class SubsonicCatalogue : public QObject, public CatalogueSource {
     Q_OBJECT
   public:
+    // `settings` keeps the recent searches and the way to log in across runs.
     SubsonicCatalogue(AppState& state, MainWindow& window, Dialogs& dialogs,
-                      CatalogueRequests& requests, SubsonicAccount account,
+                      SettingsStore& settings, CatalogueRequests& requests, SubsonicAccount account,
                       SubsonicClient::SecretSource secret);
 
     void Search(const std::string& keyword) override;
@@ -62,7 +64,6 @@ class SubsonicCatalogue : public QObject, public CatalogueSource {
     void RandomSongs(const GatheringPtr& g, SubsonicClient::Params params, Done done);
     // Appends rows for `songs` below those shown, numbered on from them.
     void ShowRows(const std::vector<SongRef>& songs);
-    void RememberSearch(const std::string& keyword);
     void Scrobble(const std::string& id, bool submission);
     void CountAsHeard();
     // The text a failure is shown with: the server and its own message.
@@ -72,10 +73,10 @@ class SubsonicCatalogue : public QObject, public CatalogueSource {
     AppState& state_;
     MainWindow& window_;
     Dialogs& dialogs_;
+    SettingsStore& settings_;
     SubsonicClient client_;
     // The songs of the rows, by row.
     std::vector<SongRef> rows_;
-    std::deque<std::string> recentSearches_;
     std::string playAddress_;
     std::string heardAddress_;
     std::string heardId_;

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "catalogue/subsonic_answer.h"
+#include "playback/settings_store.h"
 
 namespace {
 
@@ -13,6 +14,16 @@ constexpr char kFixedParams[] = "f=json&c=tamboro&v=1.16.1";
 // others 41 (token authentication not supported).
 constexpr int kMissingParameter = 10;
 constexpr int kNoTokens = 41;
+// The errors that refuse a login: a parameter missing, and 40 to 44 (wrong credentials, a way of
+// logging in not supported or conflicting, a wrong API key).
+bool RefusesLogin(int code) {
+    return code == kMissingParameter || (code >= 40 && code <= 44);
+}
+// How the ways to log in are written in Zendrik.ini.
+constexpr std::pair<SubsonicClient::Login, const char*> kLoginNames[] = {
+    {SubsonicClient::Login::ApiKey, "apiKey"},
+    {SubsonicClient::Login::Token, "token"},
+    {SubsonicClient::Login::Password, "password"}};
 
 std::string Encoded(const std::string& text) {
     return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
@@ -81,13 +92,42 @@ void SubsonicClient::Probe(Purpose purpose, std::function<void()> then,
                      SubsonicItems(answer.response.value("openSubsonicExtensions")))
                     extensions_.insert(item.toObject().value("name").toString().toStdString());
             }
-            // A key alone is tried even where it is not listed: the server's answer says why not.
-            const bool key = !account_.apiKey.empty();
-            login_ = key && (Offers("apiKeyAuth") || account_.password.empty()) ? Login::ApiKey
-                                                                                : Login::Token;
+            login_ = Remembered();
+            remembered_ = login_ != Login::Unknown;
+            if (!remembered_) login_ = FirstTry();
             then();
         },
         std::move(replaced));
+}
+
+SubsonicClient::Login SubsonicClient::FirstTry() const {
+    // A key alone is tried even where it is not listed: the server's answer says why not.
+    const bool key = !account_.apiKey.empty();
+    return key && (Offers("apiKeyAuth") || account_.password.empty()) ? Login::ApiKey
+                                                                      : Login::Token;
+}
+
+std::string SubsonicClient::MemoryKey() const {
+    // One key per server and user; encoded, so that no slash in the address opens a group.
+    return "SubsonicLogin/" + Encoded(account_.user + "@" + account_.address);
+}
+
+SubsonicClient::Login SubsonicClient::Remembered() const {
+    if (!settings_) return Login::Unknown;
+    const std::string name = settings_->ReadText(MemoryKey());
+    for (const auto& [login, text] : kLoginNames) {
+        const bool usable =
+            login == Login::ApiKey ? !account_.apiKey.empty() : !account_.password.empty();
+        if (name == text && usable) return login;
+    }
+    return Login::Unknown;
+}
+
+void SubsonicClient::Remember(Login login) {
+    remembered_ = false;
+    for (const auto& [kept, text] : kLoginNames)
+        if (kept == login && settings_ && settings_->ReadText(MemoryKey()) != text)
+            settings_->WriteText(MemoryKey(), text);
 }
 
 void SubsonicClient::Call(Purpose purpose, const std::string& method, const Params& params, Ok ok,
@@ -112,7 +152,16 @@ void SubsonicClient::Send(Purpose purpose, const std::string& method, const Para
         purpose, PlainAddress(method, params) + Credentials(),
         [this, purpose, method, params, ok, failed, replaced, tried](const std::string& body) {
             const SubsonicAnswer answer = ReadSubsonicAnswer(body);
-            if (answer.ok) return ok(answer.response);
+            if (answer.ok) {
+                Remember(tried);
+                return ok(answer.response);
+            }
+            if (tried == login_ && remembered_ && RefusesLogin(answer.code)) {
+                // What worked before no longer does: found out again as on first contact.
+                remembered_ = false;
+                login_ = FirstTry();
+                return Send(purpose, method, params, ok, failed, replaced);
+            }
             if (tried == Login::Token &&
                 (answer.code == kMissingParameter || answer.code == kNoTokens)) {
                 login_ = Login::Password;

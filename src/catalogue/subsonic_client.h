@@ -13,10 +13,13 @@
 #include "catalogue/catalogue_requests.h"
 #include "catalogue/subsonic_account.h"
 
+class SettingsStore;
 // Calls of one Subsonic server's API through the window's request queue. How to log in is found
-// out once a run and kept: an API key when one is given and the server offers them, else a token
+// out on first contact: an API key when one is given and the server offers them, else a token
 // with a fresh salt each request, else (when the server refuses tokens with error 10 or 41) the
-// password as "enc:" hex. Credentials always come last in an address, so that the address
+// password as "enc:" hex. The way that worked is kept in the settings per server and user, so
+// that a later run goes straight to it; when the server then refuses it, the client finds out
+// again as on first contact. Credentials always come last in an address, so that the address
 // without them can be shown.
 class SubsonicClient {
   public:
@@ -28,8 +31,13 @@ class SubsonicClient {
     using SecretSource = std::function<std::optional<SubsonicSecret>(const SubsonicAccount&)>;
     enum class Login { Unknown, ApiKey, Token, Password };
 
-    SubsonicClient(CatalogueRequests& requests, SubsonicAccount account, SecretSource secret)
-        : requests_(requests), account_(std::move(account)), secret_(std::move(secret)) {}
+    // Without `settings` the way to log in is found out anew each run.
+    SubsonicClient(CatalogueRequests& requests, SubsonicAccount account, SecretSource secret,
+                   SettingsStore* settings = nullptr)
+        : requests_(requests),
+          account_(std::move(account)),
+          secret_(std::move(secret)),
+          settings_(settings) {}
 
     // Asks `method` with `params`; `ok` gets "subsonic-response" of a successful answer. When a
     // newer request of the purpose replaces this one, `replaced` runs instead.
@@ -58,13 +66,21 @@ class SubsonicClient {
     // Reads the secret once; false (with `failed` told) when there is none.
     bool HaveSecret(const Failed& failed);
     void Probe(Purpose purpose, std::function<void()> then, std::function<void()> replaced);
+    // The way a first contact tries first, once the extensions are known.
+    Login FirstTry() const;
+    // The way kept from an earlier run, where the secret at hand allows it.
+    Login Remembered() const;
+    void Remember(Login login);
+    std::string MemoryKey() const;
     void Send(Purpose purpose, const std::string& method, const Params& params, Ok ok,
               Failed failed, std::function<void()> replaced);
 
     CatalogueRequests& requests_;
     SubsonicAccount account_;
     SecretSource secret_;
+    SettingsStore* settings_;
     bool secretRead_ = false;
+    bool remembered_ = false;  // login_ came from an earlier run and has not worked yet
     bool probed_ = false;
     Login login_ = Login::Unknown;
     std::set<std::string> extensions_;

@@ -1,23 +1,33 @@
 #pragma once
 
-#include <QNetworkAccessManager>
 #include <functional>
+#include <memory>
 
+#include "catalogue/catalogue_requests.h"
+#include "catalogue/http_client.h"
 #include "catalogue/subsonic_account.h"
+#include "state/origin_access_book.h"
 #include "ui/server_dialogs.h"
 
-// The server dialog's test: `ping` through the Subsonic API. With an API key it sends the key;
-// else a token with a fresh salt, and on error 10 or 41 (servers that take no token) the password
-// as `p=enc:HEX`. TLS is verified; a certificate that fails is accepted only when its SHA-256
-// is the account's pinned one. What goes wrong is told in the program's words or the server's
-// own message, never with the address (which holds the secret).
+class SubsonicClient;
+
+// The server dialog's test: `ping` through SubsonicClient, which logs in as the catalogue does.
+// TLS is verified; the certificate the form pins is the only exception, on this test's own HTTP
+// client, so that nothing is trusted before the user saves. What goes wrong is told in the
+// program's words or the server's own message, never with the address (which holds the secret);
+// a certificate refused comes with its fingerprint and itself, for the user to trust.
 class SubsonicPing {
   public:
     using Done = std::function<void(const ServerTestOutcome&)>;
-    // `done` runs later, on the calling thread's event loop.
+    SubsonicPing();
+    ~SubsonicPing();
+    // `done` runs later, on the calling thread's event loop; a newer test replaces an older one.
     void Ping(const SubsonicAccount& account, Done done);
 
   private:
-    void Send(const SubsonicAccount& account, bool token, Done done);
-    QNetworkAccessManager manager_;
+    OriginAccessBook access_;
+    CurlHttpClient http_;
+    CatalogueRequests requests_;
+    std::unique_ptr<SubsonicClient> client_;
+    std::string transportFailure_;
 };

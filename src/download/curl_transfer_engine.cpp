@@ -168,7 +168,8 @@ class CurlTransferEngine::Transfer {
           id_(id),
           task_(task),
           address_(WireAddress(task.sourceUrl)),
-          access_(engine.access_ ? engine.access_->For(address_) : OriginAccess{}) {}
+          access_(engine.access_ ? engine.access_->For(address_) : OriginAccess{}),
+          certificate_{access_.pinnedSha256, {}} {}
     ~Transfer() {
         if (easy_ && added_)
             curl_multi_remove_handle(static_cast<CURLM*>(engine_.multi_), easy_.get());
@@ -304,7 +305,7 @@ class CurlTransferEngine::Transfer {
             set(CURLOPT_USERNAME, task_.loginName.c_str());
             set(CURLOPT_PASSWORD, task_.loginPassword.c_str());
         }
-        if (!access_.pinnedSha256.empty()) ok = ok && PinCertificate(e, access_.pinnedSha256);
+        if (!access_.pinnedSha256.empty()) ok = ok && CheckCertificate(e, certificate_);
         return ok;
     }
 
@@ -383,6 +384,7 @@ class CurlTransferEngine::Transfer {
     const std::string address_;
     // What its origin was granted.
     const OriginAccess access_;
+    CertificateCheck certificate_;
     PartFile file_;
     std::unique_ptr<CURL, EasyDeleter> easy_;
     std::unique_ptr<curl_slist, SlistDeleter> headers_;

@@ -49,6 +49,10 @@ std::string DescribePlayFailure(const PlayLog& log, int mpvError) {
     if (const std::string* line = FindLine(log, "HTTP error "))
         return "服务器回答 HTTP " + HttpStatusIn(*line);
     if (log.StreamBroke()) return "连接中断,只收到了一部分";
+    // libavformat's TLS: "Peer certificate failed verification", "The certificate's owner does
+    // not match hostname".
+    for (const std::string& line : log.lines)
+        if (Contains(line, "tls: ") && Contains(line, "certificate")) return "服务器的证书不受信任";
     if (FindLine(log, "No such file or directory")) return "文件不存在";
     if (FindLine(log, "Permission denied")) return "没有读取权限";
     if (FindLine(log, "Connection refused")) return "无法连接 (Connection refused)";

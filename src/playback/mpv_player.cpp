@@ -25,6 +25,8 @@ namespace {
 constexpr uint64_t kPausedForCache = 1;
 // Reply tag of seek requests, apart from the load serials.
 constexpr uint64_t kSeekReply = UINT64_MAX;
+// The only protocols libavformat may use for a medium.
+constexpr char kProtocols[] = "protocol_whitelist=[file,http,https,tcp,tls]";
 
 std::string AsciiLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -65,6 +67,27 @@ std::string ExtensionOf(const std::string& path) {
 
 std::string PathOfUrl(const std::string& url) {
     return QUrl(QString::fromStdString(url)).path(QUrl::FullyDecoded).toStdString();
+}
+
+// What one load is granted, as options of that load alone, so that no other address ever gets
+// them: the origin's secret as a header, the certificate the user trusted as its one authority.
+// %length% quotes a value whose commas, spaces or colon the option list would otherwise read.
+std::string LoadOptions(const OriginAccess& access) {
+    const auto quoted = [](const std::string& v) {
+        return "%" + std::to_string(v.size()) + "%" + v;
+    };
+    std::string options;
+    if (const std::string header = AuthorizationHeader(access); !header.empty())
+        options = "http-header-fields=" + quoted(header);
+    if (!access.certificateFile.empty()) {
+        options += (options.empty() ? "" : ",") + std::string("tls-verify=yes,tls-ca-file=") +
+                   quoted(access.certificateFile);
+        // libavformat's TLS checks the certificate against this name instead of the address's.
+        if (!access.certificateHost.empty())
+            options += ",stream-lavf-o=" +
+                       quoted(std::string(kProtocols) + ",verifyhost=" + access.certificateHost);
+    }
+    return options;
 }
 
 }  // namespace
@@ -110,7 +133,7 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         {"ytdl", "no"},
         {"load-unsafe-playlists", "no"},
         {"access-references", "no"},
-        {"stream-lavf-o", "protocol_whitelist=[file,http,https,tcp,tls]"},
+        {"stream-lavf-o", kProtocols},
         // libmpv takes any certificate unless told otherwise; the system's authorities vouch.
         {"tls-verify", "yes"},
         // A network stream fills its cache before it starts, reported as buffering.
@@ -348,14 +371,10 @@ void MpvPlayer::load() {
     }
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
-    // The secret goes as an option of this load only, so that no other address ever gets it;
-    // %length% quotes the header, whose spaces and colon the option list would otherwise read.
-    const std::string header =
-        source_ == Source::Network && access_ ? AuthorizationHeader(access_->For(target_)) : "";
     const std::string options =
-        "http-header-fields=%" + std::to_string(header.size()) + "%" + header;
+        source_ == Source::Network && access_ ? LoadOptions(access_->For(target_)) : "";
     const char* command[] = {"loadfile", target_.c_str(), "replace",
-                             header.empty() ? nullptr : options.c_str(), nullptr};
+                             options.empty() ? nullptr : options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
         setState(Ready);
         return;

@@ -30,7 +30,8 @@ class MpvPlayer : public MediaPlayer {
     ~MpvPlayer() override;
 
     // Each load of an address whose origin `access` grants a bearer token sends it, as a header
-    // of that load alone. Certificates are always verified.
+    // of that load alone. Certificates are always verified: by the system's authorities, or by
+    // the certificate file `access` grants the origin as its only one.
     void setOriginAccess(const OriginAccessBook* access) { access_ = access; }
 
     MpvPlayer(const MpvPlayer&) = delete;

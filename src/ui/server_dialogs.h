@@ -11,6 +11,8 @@ struct ServerForm {
     std::string secret;        // the password or API key typed; empty: keep the one already kept
     bool apiKey = false;       // the secret is an OpenSubsonic API key
     std::string pinnedSha256;  // hex SHA-256 of the certificate trusted; empty: verify as usual
+    // That certificate (PEM) when a test has just shown it; empty: the one kept for the pin.
+    std::string pinnedCertificate = {};
 };
 
 // What the dialog's test button found.
@@ -18,6 +20,8 @@ struct ServerTestOutcome {
     bool ok = false;
     std::string message;          // the server's own message when it refused
     std::string untrustedSha256;  // the server's certificate, when neither trusted nor pinned
+    // The server's certificate (PEM): the untrusted one, or the pinned one once it was taken.
+    std::string certificate = {};
 };
 
 // The server dialog and the password prompt. The real ones are modal Qt; tests inject answers.

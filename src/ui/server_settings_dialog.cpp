@@ -37,7 +37,7 @@ ServerSettingsDialog::ServerSettingsDialog(const ServerForm& form, ServerDialogs
     测试结果标签->setTextFormat(Qt::PlainText);
     测试结果标签->setWordWrap(true);
     信任证书选项 = named(new QCheckBox, "信任证书选项");
-    Offer(form.pinnedSha256, !form.pinnedSha256.empty());
+    Offer(form.pinnedSha256, form.pinnedCertificate, !form.pinnedSha256.empty());
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QFormLayout(this);
@@ -54,14 +54,19 @@ ServerSettingsDialog::ServerSettingsDialog(const ServerForm& form, ServerDialogs
 }
 
 ServerForm ServerSettingsDialog::form() const {
-    return {地址框->text().trimmed().toStdString(), 用户框->text().trimmed().toStdString(),
-            密码框->text().toStdString(), 密钥选项->isChecked(),
-            信任证书选项->isChecked() ? offeredSha256_ : ""};
+    return {地址框->text().trimmed().toStdString(),
+            用户框->text().trimmed().toStdString(),
+            密码框->text().toStdString(),
+            密钥选项->isChecked(),
+            信任证书选项->isChecked() ? offeredSha256_ : "",
+            信任证书选项->isChecked() ? offeredCertificate_ : ""};
 }
 
 // Shows `sha256` beside the trust box; hidden while no certificate is in question.
-void ServerSettingsDialog::Offer(const std::string& sha256, bool trusted) {
+void ServerSettingsDialog::Offer(const std::string& sha256, const std::string& certificate,
+                                 bool trusted) {
     offeredSha256_ = sha256;
+    offeredCertificate_ = certificate;
     信任证书选项->setText("信任此证书 SHA-256 " + FingerprintText(sha256));
     信任证书选项->setChecked(trusted);
     信任证书选项->setVisible(!sha256.empty());
@@ -70,11 +75,18 @@ void ServerSettingsDialog::Offer(const std::string& sha256, bool trusted) {
 void ServerSettingsDialog::RunTest() {
     测试按钮->setEnabled(false);
     测试结果标签->setText("正在测试…");
+    const ServerForm tested = form();
     // The answer may come after the dialog has closed.
-    test_(form(), [self = QPointer(this)](const ServerTestOutcome& outcome) {
-        if (!self) return;
-        self->测试按钮->setEnabled(true);
-        self->测试结果标签->setText(QString::fromStdString(outcome.message));
-        if (!outcome.untrustedSha256.empty()) self->Offer(outcome.untrustedSha256, false);
-    });
+    test_(tested,
+          [self = QPointer(this), pin = tested.pinnedSha256](const ServerTestOutcome& outcome) {
+              if (!self) return;
+              self->测试按钮->setEnabled(true);
+              self->测试结果标签->setText(QString::fromStdString(outcome.message));
+              if (!outcome.untrustedSha256.empty())
+                  self->Offer(outcome.untrustedSha256, outcome.certificate, false);
+              // The pinned certificate as the server showed it: kept with the pin on saving, so
+              // that a pin made without it (or before it was kept) serves the player too.
+              else if (outcome.ok && !pin.empty() && pin == self->offeredSha256_)
+                  self->offeredCertificate_ = outcome.certificate;
+          });
 }

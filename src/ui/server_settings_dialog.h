@@ -29,10 +29,11 @@ class ServerSettingsDialog : public QDialog {
 
   private:
     void RunTest();
-    void Offer(const std::string& sha256, bool trusted);
+    void Offer(const std::string& sha256, const std::string& certificate, bool trusted);
 
     ServerDialogs::Test test_;
     std::string offeredSha256_;
+    std::string offeredCertificate_;
 };
 
 // "ab12…" → "AB:12:…", as certificate viewers show it.

@@ -2,7 +2,8 @@
 // requests, transfer engine, libmpv) to that origin, and never to another: not to another port of
 // the same host, nor after a redirect away from it. A pinned certificate is the only one the
 // libcurl clients take from its origin, against a real TLS server (openssl s_server) with a
-// certificate made here.
+// certificate made here; libmpv, which takes no fingerprint, plays from a server signing its own
+// certificate only with that certificate granted as its authority.
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@
 #include "state/origin_access_book.h"
 #include "support/audio_files.h"
 #include "support/http_fixture.h"
+#include "support/qtest_strings.h"
+#include "support/tls_fixture.h"
 
 namespace {
 
@@ -182,6 +185,47 @@ class TestOriginAccess : public QObject {
         QCOMPARE(Fetch(client, url, access), answered);
         server.kill();
         server.waitForFinished(kTimeout);
+    }
+
+    void playerTrustsGrantedCertificateOnly_data() {
+        QTest::addColumn<QString>("madeFor");
+        QTest::addColumn<int>("granted");       // 0 nothing, 1 its certificate, 2 another's
+        QTest::addColumn<std::string>("host");  // the name granted to check it against
+        QTest::addColumn<bool>("plays");
+        const QString address = "IP:127.0.0.1", other = "DNS:nas.example";
+        QTest::newRow("signed by itself, nothing granted")
+            << address << 0 << std::string() << false;
+        QTest::newRow("its certificate granted") << address << 1 << std::string() << true;
+        QTest::newRow("its certificate and the address it names granted")
+            << address << 1 << std::string("127.0.0.1") << true;
+        QTest::newRow("another certificate granted") << address << 2 << std::string() << false;
+        QTest::newRow("made for another name, that name granted")
+            << other << 1 << std::string("nas.example") << true;
+        QTest::newRow("made for another name, checked against the address")
+            << other << 1 << std::string() << false;
+    }
+    void playerTrustsGrantedCertificateOnly() {
+        QFETCH(QString, madeFor);
+        QFETCH(int, granted);
+        QFETCH(std::string, host);
+        QFETCH(bool, plays);
+        TlsFixture server(madeFor);
+        SelfSignedCertificate other;
+        server.serveBytes("/song.wav", MakeSineWav(1), "audio/wav");
+        server.start();
+        const std::string url = server.url("/song.wav");
+        OriginAccessBook access;
+        const SelfSignedCertificate* given = granted == 1 ? &server : &other;
+        if (granted != 0)
+            access.Grant({OriginOf(url), "", given->sha256(), given->certificatePath(), host});
+        MpvPlayer player("null");
+        player.setOriginAccess(&access);
+        player.setURL(url);
+        QVERIFY(QTest::qWaitFor(
+            [&player] { return player.playState() == Playing || player.playState() == Ready; },
+            kTimeout));
+        QCOMPARE(player.playState() == Playing, plays);
+        QCOMPARE(player.failure(), plays ? std::string() : std::string("服务器的证书不受信任"));
     }
 
     void originOfAnAddress_data() {

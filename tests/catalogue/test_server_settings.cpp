@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "catalogue/account_secrets.h"
+#include "catalogue/pinned_certificate.h"
 #include "catalogue/server_choice.h"
 #include "catalogue/server_settings.h"
 #include "playback/settings_store.h"
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/http_fixture.h"
 #include "support/qtest_strings.h"
 #include "support/tls_fixture.h"
@@ -142,7 +144,7 @@ class TestServerSettings : public QObject {
     void testButtonUsesFormOrKeptSecret() {
         HttpFixture server;
         std::vector<std::string> passwords;
-        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+        server.route("/rest/ping", [&](const httplib::Request& req, httplib::Response& res) {
             passwords.push_back(req.get_param_value("p"));
             // Like Supysonic, no token: every ping falls back to p=enc:.
             res.set_content(
@@ -178,7 +180,7 @@ class TestServerSettings : public QObject {
     // user ticks it, and the pin saved.
     void selfSignedServerPinned() {
         TlsFixture server;
-        server.route("/rest/ping.view", [](const httplib::Request&, httplib::Response& res) {
+        server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kOk, "application/json");
         });
         server.start();
@@ -186,7 +188,10 @@ class TestServerSettings : public QObject {
         serverDialogs.user = [&](ServerForm& form, const ServerDialogs::Test& test) {
             form = {server.url(""), "tamboro", "pw", false, ""};
             refused = PressTest(test, form);
-            if (refused) form.pinnedSha256 = refused->untrustedSha256;
+            if (refused) {
+                form.pinnedSha256 = refused->untrustedSha256;
+                form.pinnedCertificate = refused->certificate;
+            }
             accepted = PressTest(test, form);
             return true;
         };
@@ -195,6 +200,60 @@ class TestServerSettings : public QObject {
         QCOMPARE(refused->untrustedSha256, server.sha256());
         QVERIFY(accepted && accepted->ok);
         QCOMPARE(ReadServerChoice(*settings)->pinnedSha256, server.sha256());
+        QVERIFY(dialogs.messages.empty());
+        // The certificate itself is kept for the player, which takes no fingerprint.
+        const PinnedCertificate kept = ReadPinnedCertificate(*settings, server.sha256());
+        QCOMPARE(ReadFile(kept.file), ReadFile(server.certificatePath()));
+        QCOMPARE(kept.hostName, std::string("127.0.0.1"));
+    }
+
+    // A pin saved without its certificate gets it from the next test that the pin passes.
+    void pinWithoutCertificateGetsItFromTheTest() {
+        TlsFixture server;
+        server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kOk, "application/json");
+        });
+        server.start();
+        Choose({server.url(""), "tamboro", "pw", false, server.sha256()});
+        QVERIFY(ReadPinnedCertificate(*settings, server.sha256()).file.empty());
+        std::optional<ServerTestOutcome> accepted;
+        serverDialogs.user = [&](ServerForm& form, const ServerDialogs::Test& test) {
+            accepted = PressTest(test, form);
+            if (accepted) form.pinnedCertificate = accepted->certificate;
+            return true;
+        };
+        serverSettings->OpenServerSettings();
+        QVERIFY(accepted && accepted->ok);
+        QCOMPARE(ReadFile(ReadPinnedCertificate(*settings, server.sha256()).file),
+                 ReadFile(server.certificatePath()));
+    }
+
+    // The kept certificate serves only while it is the pinned one and nothing rides along.
+    void certificateFileOnlyWhileItIsThePinned_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("as kept") << 0 << true;
+        QTest::newRow("another certificate added") << 1 << false;
+        QTest::newRow("replaced by another") << 2 << false;
+        QTest::newRow("asked for another pin") << 3 << false;
+    }
+    void certificateFileOnlyWhileItIsThePinned() {
+        QFETCH(int, change);
+        QFETCH(bool, served);
+        const SelfSignedCertificate mine, other;
+        const std::string pem = ReadFile(mine.certificatePath());
+        QVERIFY(!KeepPinnedCertificate(*settings, other.sha256(), pem));
+        QVERIFY(KeepPinnedCertificate(*settings, mine.sha256(), pem));
+        const std::string file = ReadPinnedCertificate(*settings, mine.sha256()).file;
+        QVERIFY(!file.empty());
+        QFile kept(QString::fromStdString(file));
+        if (change == 1 || change == 2) {
+            QVERIFY(kept.open(change == 1 ? QIODevice::Append : QIODevice::WriteOnly));
+            kept.write(QByteArray::fromStdString(ReadFile(other.certificatePath())));
+            kept.close();
+        }
+        const std::string pin = change == 3 ? other.sha256() : mine.sha256();
+        QCOMPARE(ReadPinnedCertificate(*settings, pin).file, served ? file : std::string());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "catalogue/recent_searches.h"
 #include "state/transfer_task.h"
 #include "support/app_harness.h"
 #include "support/notification_service.h"
@@ -95,6 +96,8 @@ class TestSubsonicCatalogue : public QObject {
     void readsTheServerAddress();
     void logsInAsTheServerAllows_data();
     void logsInAsTheServerAllows();
+    void loginKeptForLaterRuns();
+    void recentSearchesKeptNewestFirst();
     void showsTheServersMessage_data();
     void showsTheServersMessage();
     void noSecretIsSaidPlainly();
@@ -215,6 +218,59 @@ void TestSubsonicCatalogue::logsInAsTheServerAllows() {
     QCOMPARE(again[0].query.hasQueryItem("p"), settled == "password");
     if (settled == "token") QVERIFY(Param(again[0], "s") != firstSalt);
     QCOMPARE(c.h.secretsAsked, 1);
+}
+
+// The way to log in that worked is kept per server and user in Zendrik.ini: a later run (a
+// client of its own on the same file) goes straight to it; when the server then refuses
+// it, the way is found out again as on first contact.
+void TestSubsonicCatalogue::loginKeptForLaterRuns() {
+    const auto laterRun = [](ServerCase& c, const std::string& apiKey) {
+        c.h.fixture.clearTargets();
+        SubsonicAccount account = c.source().client().account();
+        account.apiKey = apiKey;
+        // Read from the file anew, as the next start does.
+        IniSettingsStore settings;
+        SubsonicClient client(c.h.app->requests, account, nullptr, &settings);
+        std::optional<std::string> failure;
+        client.Call(
+            CatalogueRequests::List, "ping", {}, [&](const QJsonObject&) { failure = ""; },
+            [&](const std::string& message) { failure = message; });
+        [&] { QVERIFY(QTest::qWaitFor([&] { return failure.has_value(); }, 20000)); }();
+        QStringList ways;
+        for (const Call& call : CallsOf(c.h.fixture, "ping"))
+            ways << (call.query.hasQueryItem("apiKey") ? "key"
+                     : call.query.hasQueryItem("t")    ? "token"
+                                                       : "password");
+        return std::make_pair(failure.value_or("none"), ways);
+    };
+    using Run = std::pair<std::string, QStringList>;
+
+    ServerCase supysonic;
+    supysonic.search("月亮");
+    QCOMPARE(int(CallsOf(supysonic.h.fixture, "search3").size()), 2);
+    QCOMPARE(laterRun(supysonic, ""), (Run{"", {"password"}}));
+
+    ServerCase keys(SubsonicSecret{kPassword, "k-123"});
+    keys.server.tokens = SubsonicServer::Tokens::Accepted;
+    keys.server.extensions = {"apiKeyAuth"};
+    keys.server.apiKey = "k-123";
+    keys.search("月亮");
+    QCOMPARE(Param(CallsOf(keys.h.fixture, "search3").back(), "apiKey"), QString("k-123"));
+    QCOMPARE(laterRun(keys, "k-123"), (Run{"", {"key"}}));
+    keys.server.extensions.clear();
+    QCOMPARE(laterRun(keys, "k-123"), (Run{"", {"key", "token"}}));
+    QCOMPARE(laterRun(keys, "k-123"), (Run{"", {"token"}}));
+}
+
+// Newest first, each keyword once, the oldest dropped beyond the bound.
+void TestSubsonicCatalogue::recentSearchesKeptNewestFirst() {
+    ServerCase c;
+    for (int i = 0; i < 12; ++i) RememberSearch(c.h.settings, "歌" + std::to_string(i));
+    RememberSearch(c.h.settings, "歌5");
+    RememberSearch(c.h.settings, "");
+    const std::vector<std::string> expected = {"歌5", "歌11", "歌10", "歌9", "歌8",
+                                               "歌7", "歌6",  "歌4",  "歌3", "歌2"};
+    QCOMPARE(RecentSearches(c.h.settings), expected);
 }
 
 void TestSubsonicCatalogue::showsTheServersMessage_data() {
@@ -375,6 +431,9 @@ void TestSubsonicCatalogue::startupListsAndHotKeywords() {
     for (int i = 0; i < c.w().关键字框->count(); ++i) keywords << c.w().关键字框->itemText(i);
     QCOMPARE(keywords.mid(0, 3), (QStringList{"Hey", "夜曲", "邓丽君"}));
     QCOMPARE(c.w().关键字框->currentIndex(), -1);
+    // The searches are in Zendrik.ini for the next run.
+    IniSettingsStore nextRun;
+    QCOMPARE(RecentSearches(nextRun), (std::vector<std::string>{"Hey", "夜曲"}));
 }
 
 void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {

@@ -1,7 +1,9 @@
-// The server dialog's test: ping through the Subsonic API, against recorded answers on a loopback
-// server, a server that signs its own certificate, and a real Supysonic.
+// The server dialog's test: ping through the Subsonic API as the catalogue logs in, against
+// recorded answers on a loopback server, a server that signs its own certificate, and a real
+// Supysonic.
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QtTest>
 #include <optional>
 
@@ -61,7 +63,7 @@ class TestSubsonicPing : public QObject {
         QFETCH(std::string, message);
         HttpFixture server;
         std::vector<httplib::Params> seen;
-        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+        server.route("/rest/ping", [&](const httplib::Request& req, httplib::Response& res) {
             seen.push_back(req.params);
             const bool token = req.has_param("t");
             res.set_content(Answer(token ? tokenError : 0, "Wrong username or password."),
@@ -97,7 +99,7 @@ class TestSubsonicPing : public QObject {
     void saltIsFresh() {
         HttpFixture server;
         std::vector<std::string> salts;
-        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+        server.route("/rest/ping", [&](const httplib::Request& req, httplib::Response& res) {
             salts.push_back(req.get_param_value("s"));
             res.set_content(Answer(0, ""), "application/json");
         });
@@ -112,7 +114,7 @@ class TestSubsonicPing : public QObject {
     void apiKeyAlone() {
         HttpFixture server;
         httplib::Params seen;
-        server.route("/rest/ping.view", [&](const httplib::Request& req, httplib::Response& res) {
+        server.route("/rest/ping", [&](const httplib::Request& req, httplib::Response& res) {
             seen = req.params;
             res.set_content(Answer(44, "Invalid API key"), "application/json");
         });
@@ -133,14 +135,14 @@ class TestSubsonicPing : public QObject {
         QTest::addColumn<int>("kind");
         QTest::addColumn<std::string>("message");
         QTest::newRow("HTTP 404") << 0 << std::string("服务器回答 HTTP 404");
-        QTest::newRow("not Subsonic") << 1 << std::string("服务器的回答不是 Subsonic 的回答");
-        QTest::newRow("refused") << 2 << std::string("服务器拒绝连接");
+        QTest::newRow("not Subsonic") << 1 << std::string("服务器的答复不是 Subsonic 的答复");
+        QTest::newRow("refused") << 2 << std::string("无法连接 (Couldn't connect to server)");
     }
     void failuresWithoutTheSecret() {
         QFETCH(int, kind);
         QFETCH(std::string, message);
         HttpFixture server;
-        server.route("/rest/ping.view", [kind](const httplib::Request&, httplib::Response& res) {
+        server.route("/rest/ping", [kind](const httplib::Request&, httplib::Response& res) {
             if (kind == 0) res.status = 404;
             res.set_content(kind == 0 ? "no such page" : "<html>router</html>", "text/html");
         });
@@ -153,8 +155,8 @@ class TestSubsonicPing : public QObject {
         QCOMPARE(outcome->message, message);
     }
 
-    // A certificate no authority signed is refused before anything is sent, and its fingerprint
-    // offered; pinned, the same server is accepted; another pin is no key to it.
+    // A certificate no authority signed is refused before anything is sent, and it is offered
+    // with its fingerprint; pinned, the same server is accepted; another pin is no key to it.
     void selfSignedRefusedThenPinned_data() {
         QTest::addColumn<int>("pin");  // 0 none, 1 the server's, 2 another
         QTest::addColumn<bool>("ok");
@@ -167,7 +169,7 @@ class TestSubsonicPing : public QObject {
         QFETCH(bool, ok);
         TlsFixture server;
         QCOMPARE(server.sha256().size(), size_t(64));
-        server.route("/rest/ping.view", [](const httplib::Request&, httplib::Response& res) {
+        server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(Answer(0, ""), "application/json");
         });
         server.start();
@@ -177,7 +179,15 @@ class TestSubsonicPing : public QObject {
         QVERIFY(outcome);
         QCOMPARE(outcome->ok, ok);
         QCOMPARE(outcome->untrustedSha256, ok ? std::string() : server.sha256());
-        QCOMPARE(server.targets().size(), size_t(ok ? 1 : 0));
+        QFile pem(QString::fromStdString(server.certificatePath()));
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        // The certificate comes along, refused or taken by its pin.
+        QCOMPARE(outcome->certificate, pem.readAll().toStdString());
+        const auto targets = server.targets();
+        const auto pings = std::count_if(targets.begin(), targets.end(), [](const auto& target) {
+            return target.rfind("/rest/ping?", 0) == 0;
+        });
+        QCOMPARE(pings, ok ? 1 : 0);
     }
 
     // A real Supysonic takes no token (error 10): the ping falls back and passes; a wrong

@@ -24,31 +24,21 @@
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
-#include "scan.h"
 #include "state/origin_access_book.h"
-#include "support/audio_files.h"
 #include "support/drain_requests.h"
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/service_library.h"
 #include "views/private_copy_opener.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kTimeout = 30000;
-
-struct LibrarySong {
-    const char* file;
-    const char* title;
-    const char* singer;
-    const char* lyrics;
-};
-
 const LibrarySong kSongs[] = {
-    {"river.wav", "Lan Yue", "Mo Qi", "[00:01.00]Blue moon over the river\n"},
-    {"sub/星光.wav", "星光 小路", "林雨", nullptr},
+    {"river.wav", "Lan Yue", "Mo Qi", "Folk", 2001, "[00:01.00]Blue moon over the river\n"},
+    {"sub/星光.wav", "星光 小路", "林雨", "Folk", 2001, nullptr},
 };
 
 // The program as main() wires it, on libmpv, libcurl and the real transfer engine, with the
@@ -103,7 +93,8 @@ struct Client {
 
 bool ProcessGone(qint64 pid) {
     return QTest::qWaitFor(
-        [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }, kTimeout);
+        [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; },
+        kServiceTimeout);
 }
 
 }  // namespace
@@ -127,19 +118,12 @@ class TestBundledCatalogue : public QObject {
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
         library_ = fs::path(dir_.path().toStdString()) / "library";
-        double tone = 300;
-        for (const auto& s : kSongs) {
-            const fs::path file = library_ / fs::path(s.file);
-            fs::create_directories(file.parent_path());
-            WriteFile(file.string(), MakeSineWav(4, tone += 110));
-            QVERIFY(catalogue::WriteTags(file, s.title, s.singer, "Folk", 2001));
-            if (s.lyrics) WriteFile(fs::path(file).replace_extension(".lrc").string(), s.lyrics);
-        }
+        QVERIFY(WriteLibrary(library_, kSongs));
         client_ = std::make_unique<Client>(folder());
         // The status line tells what stopped it.
         QTRY_VERIFY2_WITH_TIMEOUT(client_->list().rowCount() > 0,
                                   client_->app.window.下载提示透明标签->caption().c_str(),
-                                  kTimeout);
+                                  kServiceTimeout);
         QVERIFY(DrainRequests(client_->app));
     }
 
@@ -199,7 +183,7 @@ class TestBundledCatalogue : public QObject {
         c.SelectTitle("Lan Yue");
         c.app.window.试听项->choose();
         QVERIFY(DrainRequests(c.app));
-        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kServiceTimeout);
         c.app.window.停止项->choose();
 
         QTemporaryDir target;
@@ -208,12 +192,12 @@ class TestBundledCatalogue : public QObject {
         c.app.window.下载项->choose();
         QVERIFY(DrainRequests(c.app));
         QTRY_COMPARE_WITH_TIMEOUT(c.app.window.下载提示透明标签->caption(),
-                                  std::string("歌曲下载完毕"), kTimeout);
+                                  std::string("歌曲下载完毕"), kServiceTimeout);
         QVERIFY(ReadFile(path) == ReadFile(library_ / "river.wav"));
 
         c.app.window.歌词项->choose();
         QVERIFY(DrainRequests(c.app));
-        QTRY_COMPARE_WITH_TIMEOUT(c.browser.opened.size(), size_t(1), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(c.browser.opened.size(), size_t(1), kServiceTimeout);
         const QUrl copy(QString::fromStdString(c.browser.opened[0]));
         QVERIFY(copy.isLocalFile());
         QVERIFY(copy.toLocalFile().startsWith(dir_.filePath("runtime") + "/"));
@@ -238,7 +222,7 @@ class TestBundledCatalogue : public QObject {
         const QString path = dir_.filePath(name);
         if (create) QVERIFY(QDir().mkpath(path));
         Client c(path);
-        QTRY_COMPARE_WITH_TIMEOUT(c.dialogs.messages.size(), size_t(1), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(c.dialogs.messages.size(), size_t(1), kServiceTimeout);
         const QString text = QString::fromStdString(c.dialogs.messages[0].text);
         QVERIFY2(text.contains(path) && text.contains(says) && text.contains("--library"),
                  qPrintable(text));
@@ -247,7 +231,7 @@ class TestBundledCatalogue : public QObject {
 
     void stopLeavesNoProcess() {
         Client c(folder());
-        QTRY_VERIFY_WITH_TIMEOUT(c.bundled.service().processId() > 0, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(c.bundled.service().processId() > 0, kServiceTimeout);
         const qint64 pid = c.bundled.service().processId();
         c.bundled.Stop();
         QVERIFY(ProcessGone(pid));

@@ -17,27 +17,15 @@
 #include "live_server.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
-#include "scan.h"
-#include "support/audio_files.h"
 #include "support/drain_requests.h"
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/service_library.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kTimeout = 30000;
-
-struct LibrarySong {
-    const char* file;
-    const char* title;
-    const char* singer;  // empty: the list shows "Orvanta"
-    const char* genre;
-    unsigned year;
-    const char* lyrics;  // nullptr: no .lrc beside the file
-};
 
 const LibrarySong kSongs[] = {
     {"river.wav", "Lan Yue", "Mo Qi", "Rock", 1995, "[00:01.00]Blue moon over the river\n"},
@@ -138,16 +126,8 @@ class TestClientWithService : public QObject {
         qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
         library_ = fs::path(dir_.path().toStdString()) / "library";
-        double tone = 300;
-        for (const auto& s : kSongs) {
-            const fs::path file = libraryFile(s);
-            fs::create_directories(file.parent_path());
-            // Long enough to be still playing when the state is looked at.
-            WriteFile(file.string(), MakeSineWav(4, tone += 110));
-            QVERIFY(catalogue::WriteTags(file, s.title, s.singer, s.genre, s.year));
-            if (s.lyrics) WriteFile(fs::path(file).replace_extension(".lrc").string(), s.lyrics);
-            titles_.insert(s.title);
-        }
+        QVERIFY(WriteLibrary(library_, kSongs));
+        for (const auto& s : kSongs) titles_.insert(s.title);
         server_ = std::make_unique<LiveServer>(library_);
         QVERIFY(server_->listening());
         client_ = std::make_unique<Client>(*server_);
@@ -271,7 +251,7 @@ class TestClientWithService : public QObject {
         QVERIFY(DrainRequests(c.app));
         const std::string address = c.player.URL();
         QVERIFY2(address.rfind("http://" + server_->host() + "/m/", 0) == 0, address.c_str());
-        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kServiceTimeout);
         QCOMPARE(c.player.URL(), address);
         QCOMPARE(c.app.state.nowPlayingTitle, ShownSinger(song) + " - " + title);
         // The address names the real file, not the encoded stand-in of the location answer.
@@ -280,7 +260,7 @@ class TestClientWithService : public QObject {
         QCOMPARE(address.substr(address.size() - c.app.state.decodedName.size()),
                  c.app.state.decodedName);
         c.window().停止项->choose();
-        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Stopped), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Stopped), kServiceTimeout);
     }
 
     // The lyrics address handed to the browser serves the .lrc beside the song; a song without
@@ -368,7 +348,7 @@ class TestClientWithService : public QObject {
         QCOMPARE(c.dialogs.shown.size(), size_t(1));
         QCOMPARE(c.dialogs.shown[0].fileName, offered);
         QTRY_COMPARE_WITH_TIMEOUT(c.window().下载提示透明标签->caption(),
-                                  std::string("歌曲下载完毕"), kTimeout);
+                                  std::string("歌曲下载完毕"), kServiceTimeout);
         QVERIFY(ReadFile(path) == ReadFile(libraryFile(song)));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"saved.wav"});

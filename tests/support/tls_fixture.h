@@ -13,15 +13,16 @@
 
 #include "support/http_fixture.h"
 
-// The key and certificate (CN and subjectAltName 127.0.0.1) in a temporary folder.
+// The key and certificate in a temporary folder; `name` (CN and subjectAltName, an IP address or
+// a DNS name) is the host it is made for.
 class SelfSignedCertificate {
   public:
-    SelfSignedCertificate() {
+    explicit SelfSignedCertificate(const QString& name = "IP:127.0.0.1") {
         QProcess::execute(
-            "openssl",
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-             "-keyout", keyPath().c_str(), "-out", certificatePath().c_str()});
+            "openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-days", "2", "-subj", "/CN=" + name.section(':', 1), "-addext",
+                        "subjectAltName=" + name, "-keyout", keyPath().c_str(), "-out",
+                        certificatePath().c_str()});
         QProcess fingerprint;
         fingerprint.start("openssl", {"x509", "-in", certificatePath().c_str(), "-noout",
                                       "-fingerprint", "-sha256"});
@@ -42,8 +43,9 @@ class SelfSignedCertificate {
 
 class TlsFixture : public SelfSignedCertificate, public HttpFixture {
   public:
-    TlsFixture()
-        : HttpFixture(
+    explicit TlsFixture(const QString& name = "IP:127.0.0.1")
+        : SelfSignedCertificate(name),
+          HttpFixture(
               std::make_unique<httplib::SSLServer>(certificatePath().c_str(), keyPath().c_str()),
               "https") {}
 };

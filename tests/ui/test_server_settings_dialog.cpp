@@ -12,6 +12,7 @@
 
 namespace {
 const std::string kSha = "c8e17515f546e479eec069698159e488f7828ebe5df9c781292fd5b0792cc0c7";
+const std::string kPem = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
 }  // namespace
 
 class TestServerSettingsDialog : public QObject {
@@ -66,27 +67,35 @@ class TestServerSettingsDialog : public QObject {
         QVERIFY(!d->信任证书选项->isVisible());
     }
 
-    // A certificate in question is offered with its fingerprint; only a tick pins it.
+    // A certificate in question is offered with its fingerprint; only a tick pins it, and hands
+    // the certificate itself on to be kept.
     void untrustedCertificateOfferedThenPinned() {
         auto d = Open({"https://127.0.0.1:8443", "tamboro", "", false, ""});
         QTest::mouseClick(d->测试按钮, Qt::LeftButton);
-        pending({false, "服务器的证书不受信任", kSha});
+        pending({false, "服务器的证书不受信任", kSha, kPem});
         QVERIFY(d->信任证书选项->isVisible());
         QVERIFY(!d->信任证书选项->isChecked());
         QVERIFY(d->信任证书选项->text().endsWith(FingerprintText(kSha)));
         QVERIFY(d->form().pinnedSha256.empty());
+        QVERIFY(d->form().pinnedCertificate.empty());
         d->信任证书选项->click();
         QCOMPARE(d->form().pinnedSha256, kSha);
+        QCOMPARE(d->form().pinnedCertificate, kPem);
         QTest::mouseClick(d->测试按钮, Qt::LeftButton);
         QCOMPARE(tested.back().pinnedSha256, kSha);
     }
 
-    // A saved pin is shown ticked and can be withdrawn.
+    // A saved pin is shown ticked and can be withdrawn; a test it passes hands on the
+    // certificate it took.
     void savedPinShownTicked() {
         auto d = Open({"https://127.0.0.1:8443", "tamboro", "", false, kSha});
         QVERIFY(d->信任证书选项->isVisible());
         QVERIFY(d->信任证书选项->isChecked());
         QCOMPARE(d->form().pinnedSha256, kSha);
+        QVERIFY(d->form().pinnedCertificate.empty());
+        QTest::mouseClick(d->测试按钮, Qt::LeftButton);
+        pending({true, "连接成功", "", kPem});
+        QCOMPARE(d->form().pinnedCertificate, kPem);
         d->信任证书选项->click();
         QVERIFY(d->form().pinnedSha256.empty());
     }
