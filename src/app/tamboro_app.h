@@ -19,6 +19,7 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/gapless_advance.h"
 #include "playback/now_playing.h"
 #include "playback/play_notices.h"
 #include "playback/play_state_display.h"
@@ -107,6 +108,7 @@ class TamboroApp {
     Transport transport;
     PlayStateDisplay playStateDisplay;
     AutoAdvance autoAdvance;
+    GaplessAdvance gaplessAdvance;
     VolumeControl volume;
     PlayNotices playNotices;
     Downloads downloads;

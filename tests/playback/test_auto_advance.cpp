@@ -97,6 +97,7 @@ class TestAutoAdvance : public QObject {
     void advancesToUnlocatedAndOrvantaRows();
     void goesOnPastUnlocatedRows_data();
     void goesOnPastUnlocatedRows();
+    void preparesTheNextSongNearItsEnd();
 };
 
 void TestAutoAdvance::togglesWriteTheSettingsFile() {
@@ -499,6 +500,49 @@ void TestAutoAdvance::goesOnPastUnlocatedRows() {
     expected.push_back(AddressOf(unlocated + 1));
     QCOMPARE(player.urls, expected);
     QCOMPARE(w.播放列表框->selectedRow(), unlocated + 1);
+}
+
+
+// The next row is located once the playing song has ten seconds or less to go, and handed to the
+// player; when the player moves on, the window shows that row and song without a new load.
+void TestAutoAdvance::preparesTheNextSongNearItsEnd() {
+    AppHarness h;
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    MainWindow& w = h.window();
+    FillList(h, 3);
+    w.开启连播->choose();
+    w.播放列表框->setSelectedRow(0);
+    h.fixture.clearTargets();
+    h.player.url = AddressOf(0);
+    h.player.lengthSeconds = 100;
+    h.player.positionSeconds = 50;
+    h.player.report(Playing);
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    QVERIFY(LocationRequests(h.fixture).empty());
+
+    h.player.positionSeconds = 90.5;
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    QCOMPARE(LocationRequests(h.fixture), std::vector<std::string>{LocationTarget("Song1", "Singer1")});
+    QCOMPARE(Q(h.player.prepared), Q(AddressOf(1)));
+
+    h.player.positionSeconds = 0;
+    h.player.finishMedium();
+    QCOMPARE(w.播放列表框->selectedRow(), 1);
+    QCOMPARE(Q(h.state().nowPlayingTitle), QString("Singer1 - Song1"));
+    QCOMPARE(w.搜索框->text(), QString("Singer1 - Song1"));
+    QCOMPARE(Q(w.缓冲标签->caption()), QString("Singer1 - Song1"));
+    QCOMPARE(w.MP3切换时钟->interval(), 0);
+    QVERIFY(h.player.urls.empty());
+
+    h.player.positionSeconds = 95;
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    QCOMPARE(Q(h.player.prepared), Q(AddressOf(2)));
 }
 
 QTEST_MAIN(TestAutoAdvance)

@@ -134,6 +134,9 @@ class TestMpvPlayer : public QObject {
     void reportsItemInfo_data();
     void reportsItemInfo();
 
+    void followsPreparedMedium_data();
+    void followsPreparedMedium();
+
   private:
     std::string expand(const QString& pattern) const;
 
