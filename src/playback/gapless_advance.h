@@ -41,9 +41,9 @@ class GaplessAdvance {
     MainWindow& window_;
     CatalogueSource& source_;
     AutoAdvance& advance_;
-    uint64_t serial_ = 0;        // of the latest location asked for; a cancel moves it on
-    bool locating_ = false;      // the next song's location is on its way
-    int fromRow_ = -1;           // the selected row the next one was chosen from
-    std::string attemptedFor_;   // the address whose next song has been asked for
+    uint64_t serial_ = 0;       // of the latest location asked for; a cancel moves it on
+    bool locating_ = false;     // the next song's location is on its way
+    int fromRow_ = -1;          // the selected row the next one was chosen from
+    std::string attemptedFor_;  // the address whose next song has been asked for
     std::optional<Prepared> prepared_;
 };

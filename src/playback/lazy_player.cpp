@@ -39,10 +39,10 @@ void LazyPlayer::loadEngine() {
         moduleError_ = "播放模块无法加载 (" + module.errorString().toStdString() + ")";
         return;
     }
-    engine_.reset(create(audioOutput_.c_str(), access_,
-                         {[this](int state) { emit PlayStateChange(state); },
-                          [this](double position) { emit Seeked(position); },
-                          [this] { emit MovedToPrepared(); }}));
+    engine_.reset(create(
+        audioOutput_.c_str(), access_,
+        {[this](int state) { emit PlayStateChange(state); },
+         [this](double position) { emit Seeked(position); }, [this] { emit MovedToPrepared(); }}));
     if (balance_) engine_->setBalance(*balance_);
 }
 

@@ -502,7 +502,6 @@ void TestAutoAdvance::goesOnPastUnlocatedRows() {
     QCOMPARE(w.播放列表框->selectedRow(), unlocated + 1);
 }
 
-
 // The next row is located once the playing song has ten seconds or less to go, and handed to the
 // player; when the player moves on, the window shows that row and song without a new load.
 void TestAutoAdvance::preparesTheNextSongNearItsEnd() {
@@ -527,7 +526,8 @@ void TestAutoAdvance::preparesTheNextSongNearItsEnd() {
     QVERIFY(h.drain());
     emit w.实时时钟->tick();
     QVERIFY(h.drain());
-    QCOMPARE(LocationRequests(h.fixture), std::vector<std::string>{LocationTarget("Song1", "Singer1")});
+    QCOMPARE(LocationRequests(h.fixture),
+             std::vector<std::string>{LocationTarget("Song1", "Singer1")});
     QCOMPARE(Q(h.player.prepared), Q(AddressOf(1)));
 
     h.player.positionSeconds = 0;

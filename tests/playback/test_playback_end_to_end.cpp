@@ -22,6 +22,12 @@ struct Played {
     std::string title;
 };
 
+QString Shown(const std::vector<int>& numbers) {
+    QStringList shown;
+    for (int n : numbers) shown << QString::number(n);
+    return shown.join(' ');
+}
+
 // The real program on a real player, with a list whose songs are served by the fixture as WAV.
 class Session {
   public:
@@ -174,6 +180,8 @@ void TestPlaybackEndToEnd::continuousPlayFollowsThePreparedSongs() {
     QCOMPARE(s.moves, 2);
     QCOMPARE(QString::fromStdString(s.played[1].title), QString("Singer1 - Song1"));
     QCOMPARE(QString::fromStdString(s.played[2].title), QString("Singer2 - Song2"));
+    // The catalogue's streams may fill their cache first.
+    std::erase(s.states, int(Buffering));
     QCOMPARE(s.states, (std::vector<int>{Transitioning, Playing, Transitioning, Playing,
                                          Transitioning, Playing, MediaEnded, Stopped}));
     QCOMPARE(w.搜索框->text(), QString("Singer2 - Song2"));
@@ -194,8 +202,8 @@ void TestPlaybackEndToEnd::cancelsThePreparedSong_data() {
     // A stop with continuous play on still starts the next row, as a load of its own; the rows
     // after it are prepared again.
     QTest::newRow("stop") << "stop" << std::vector<int>{0, 1, 2, 3} << 2;
-    // Prepared again once playing goes on.
-    QTest::newRow("pause and play") << "pause" << std::vector<int>{0, 1, 2, 3} << 3;
+    // Prepared again once playing goes on (row 0 plays twice: at its start and after the pause).
+    QTest::newRow("pause and play") << "pause" << std::vector<int>{0, 0, 1, 2, 3} << 3;
 }
 
 // Row 1 is prepared as soon as row 0 plays; the action comes before row 0 ends.
@@ -224,13 +232,12 @@ void TestPlaybackEndToEnd::cancelsThePreparedSong() {
         QCOMPARE(s.player.playState(), int(Paused));
         w.暂停图形按钮->click();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(
-        s.player.playState() == Stopped && s.playedRows() == rows &&
-            (w.播放列表框->selectedRow() == -1 || !w.开启连播->checked()),
-        kTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(s.player.playState() == Stopped && s.playedRows() == rows &&
+                                  (w.播放列表框->selectedRow() == -1 || !w.开启连播->checked()),
+                              qPrintable(Shown(s.playedRows()) + " / " + Shown(s.states)),
+                              kTimeout);
     QCOMPARE(s.moves, moves);
-    if (action != "stop")
-        QCOMPARE(std::count(s.states.begin(), s.states.end(), int(Stopped)), 1);
+    if (action != "stop") QCOMPARE(std::count(s.states.begin(), s.states.end(), int(Stopped)), 1);
 }
 
 QTEST_MAIN(TestPlaybackEndToEnd)
