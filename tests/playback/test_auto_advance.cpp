@@ -56,6 +56,17 @@ void FillList(AppHarness& h, int rows) {
     h.state().listedCount = rows;
 }
 
+// The started program with `rows` songs listed, row `selected` selected and continuous play on; no
+// request seen yet.
+void StartContinuous(AppHarness& h, int rows, int selected) {
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    FillList(h, rows);
+    h.window().开启连播->choose();
+    h.window().播放列表框->setSelectedRow(selected);
+    h.fixture.clearTargets();
+}
+
 std::string AddressOf(int row) {
     return "http://media.example/" + std::to_string(row) + "/song" + std::to_string(row) + ".mp3";
 }
@@ -290,13 +301,8 @@ void TestAutoAdvance::toggleBranches() {
 // With continuous play on, each Stopped leads to the next row, 200 ms later.
 void TestAutoAdvance::walksDownOneRowPerSong() {
     AppHarness h;
-    h.app->OnMainWindowCreated();
-    QVERIFY(h.drain());
+    StartContinuous(h, 4, 0);
     MainWindow& w = h.window();
-    FillList(h, 4);
-    w.开启连播->choose();
-    w.播放列表框->setSelectedRow(0);
-    h.fixture.clearTargets();
     for (int next = 1; next < 4; ++next) {
         h.player.report(Stopped);
         QCOMPARE(w.MP3切换时钟->interval(), 200);
@@ -319,13 +325,8 @@ void TestAutoAdvance::walksDownOneRowPerSong() {
 // later (to download it, say) starts nothing by itself.
 void TestAutoAdvance::restsAfterTheLastRow() {
     AppHarness h;
-    h.app->OnMainWindowCreated();
-    QVERIFY(h.drain());
+    StartContinuous(h, 3, 2);
     MainWindow& w = h.window();
-    FillList(h, 3);
-    w.开启连播->choose();
-    w.播放列表框->setSelectedRow(2);
-    h.fixture.clearTargets();
     h.player.report(Stopped);
     QTRY_COMPARE_WITH_TIMEOUT(w.播放列表框->selectedRow(), -1, 5000);
     QCOMPARE(w.MP3切换时钟->interval(), 0);
@@ -506,13 +507,8 @@ void TestAutoAdvance::goesOnPastUnlocatedRows() {
 // player; when the player moves on, the window shows that row and song without a new load.
 void TestAutoAdvance::preparesTheNextSongNearItsEnd() {
     AppHarness h;
-    h.app->OnMainWindowCreated();
-    QVERIFY(h.drain());
+    StartContinuous(h, 3, 0);
     MainWindow& w = h.window();
-    FillList(h, 3);
-    w.开启连播->choose();
-    w.播放列表框->setSelectedRow(0);
-    h.fixture.clearTargets();
     h.player.url = AddressOf(0);
     h.player.lengthSeconds = 100;
     h.player.positionSeconds = 50;
