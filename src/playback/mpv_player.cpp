@@ -126,9 +126,8 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         // later.
         {"pulse-buffer", "250"},
         // A prepared next entry follows without a pause: the sound output stays open while the
-        // format stays the same, and the next stream is opened while the current one ends.
+        // format stays the same.
         {"gapless-audio", "weak"},
-        {"prefetch-playlist", "yes"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
     if (!audioOutput.empty()) mpv_set_option_string(mpv_, "ao", audioOutput.c_str());
@@ -374,6 +373,7 @@ void MpvPlayer::load() {
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
     const std::string options = loadOptions(target_, source_);
+    currentOptions_ = options;
     const char* command[] = {"loadfile", target_.c_str(), "replace",
                              options.empty() ? nullptr : options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
@@ -636,8 +636,13 @@ void MpvPlayer::prepareNext(const std::string& url) {
     std::string target;
     const Source source = Classify(url, target);
     if (target.empty()) return;
-    prepared_ = Prepared{url, target, source, kPrepareTag | ++prepareSerial_};
     const std::string options = loadOptions(target, source);
+    prepared_ = Prepared{url, target, source, kPrepareTag | ++prepareSerial_, 0, options};
+    // libmpv opens the next entry ahead with the options in force, the playing entry's own: only
+    // an entry with the same options (the same origin's header, say) may be opened that early, so
+    // that no header ever goes to another address.
+    const char* prefetch = options == currentOptions_ ? "yes" : "no";
+    mpv_set_property_async(mpv_, 0, "prefetch-playlist", MPV_FORMAT_STRING, &prefetch);
     const char* command[] = {"loadfile", target.c_str(), "append",
                              options.empty() ? nullptr : options.c_str(), nullptr};
     if (mpv_command_async(mpv_, prepared_->reply, command) < 0) {
@@ -673,6 +678,7 @@ void MpvPlayer::moveToPrepared() {
     url_ = next.url;
     target_ = next.target;
     source_ = next.source;
+    currentOptions_ = next.options;
     resetFigures();
     received_.clear();
     log_ = {};

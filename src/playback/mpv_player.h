@@ -114,7 +114,9 @@ class MpvPlayer : public MediaPlayer {
         Source source;
         uint64_t reply;     // tag of its loadfile request
         int64_t entry = 0;  // its playlist entry, once libmpv has answered
+        std::string options;
     };
+    std::string currentOptions_;  // the per-file options of the current entry
     std::optional<Prepared> prepared_;
     uint64_t prepareSerial_ = 0;
     // An entry was appended after the current one; libmpv may still move on to it after a
