@@ -91,7 +91,8 @@ class TestPlaybackEndToEnd : public QObject {
 // Row 2's song cannot be located: the player reports Ready and the advance goes on past it. After
 // the last row the list holds no selection and nothing more is asked for.
 void TestPlaybackEndToEnd::continuousPlayWalksTheList() {
-    Session s({0.5, 0.5, 0, 0.5});
+    // Long enough for each next row to be located while the one before plays.
+    Session s({1.5, 1.5, 0, 1.5});
     MainWindow& w = s.h.window();
     w.开启连播->choose();
     s.playRow(0);
