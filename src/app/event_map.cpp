@@ -24,6 +24,7 @@ void TamboroApp::BindEvents() {
     bind(w.播放下载标签, &MouseLabel::leftButtonDown, [this] { chrome.BeginWindowDrag(); });
     bind(w.播放下载标签, &MouseLabel::rightButtonDown, [this] { chrome.PopUpMainMenu(); });
     bind(w.实时时钟, &Timer::tick, [this] { playStateDisplay.ShowPlayPosition(); });
+    bind(w.实时时钟, &Timer::tick, [this] { gaplessAdvance.PrepareWhenNearEnd(); });
     bind(w.进度透明标签, &MouseLabel::leftButtonDown, [this] { chrome.BeginWindowDrag(); });
     bind(w.进度透明标签, &MouseLabel::rightButtonDown, [this] { chrome.PopUpMainMenu(); });
     bind(w.停止下载标签, &MouseLabel::leftButtonDown, [this] { downloads.StopDownload(); });
@@ -35,6 +36,11 @@ void TamboroApp::BindEvents() {
     bind(w.MP3切换时钟, &Timer::tick, [this] { autoAdvance.AdvanceToNextSong(); });
     bind(&w.MP3播放器, &MediaPlayer::PlayStateChange,
          [this] { playStateDisplay.OnPlayStateChange(); });
+    bind(&w.MP3播放器, &MediaPlayer::PlayStateChange,
+         [this] { gaplessAdvance.OnPlayStateChange(); });
+    // Before the Transitioning that follows, so that every display shows the song now heard.
+    bind(&w.MP3播放器, &MediaPlayer::MovedToPrepared,
+         [this] { gaplessAdvance.OnMovedToPrepared(); });
     bind(w.打开图形按钮, &PictureButton::clicked, [this] { transport.OpenLocalFile(); });
     bind(w.音量拖动, &PictureButton::leftButtonDown, [this](int x) { volume.BeginVolumeDrag(x); });
     bind(w.音量拖动, &PictureButton::leftButtonUp, [this] { volume.EndVolumeDrag(); });
@@ -57,8 +63,14 @@ void TamboroApp::BindEvents() {
     bind(w.提示透明标签, &MouseLabel::leftButtonDown, [this] { chrome.BeginWindowDrag(); });
     bind(w.提示透明标签, &MouseLabel::rightButtonDown, [this] { chrome.PopUpMainMenu(); });
     bind(w.播放列表框, &ResultList::rowRightClicked, [this] { chrome.PopUpListMenu(); });
+    // The user's choice of a row drops continuous play's prepared song before it can start.
+    bind(w.播放列表框, &ResultList::rowDoubleClicked, [this] { gaplessAdvance.Cancel(); });
     bind(w.播放列表框, &ResultList::rowDoubleClicked, [this] { transport.PlaySelectedRow(); });
     bind(w.播放列表框, &ResultList::rowSelected, [this] { lists.ShowRowInSearchBox(); });
+    bind(w.播放列表框, &ResultList::rowSelected, [this] { gaplessAdvance.OnRowSelected(); });
+    bind(w.播放列表框->model(), &QAbstractItemModel::modelReset,
+         [this] { gaplessAdvance.Cancel(); });
+    bind(w.试听项, &MenuItem::chosen, [this] { gaplessAdvance.Cancel(); });
     bind(w.试听项, &MenuItem::chosen, [this] { transport.PlaySelectedRow(); });
     bind(w.歌词项, &MenuItem::chosen, [this] { lyrics.OpenLyrics(); });
     bind(w.下载项, &MenuItem::chosen, [this] { downloads.StartDownload(); });
@@ -68,6 +80,9 @@ void TamboroApp::BindEvents() {
              [this, i] { lists.LoadChartList(kChartMenu[i].listId); });
     bind(w.开启连播, &MenuItem::chosen, [this] { autoAdvance.ToggleContinuousPlay(); });
     bind(w.随即播放, &MenuItem::chosen, [this] { autoAdvance.ToggleRandomPlay(); });
+    // Either setting changes which song comes next, from the menu or over MPRIS.
+    bind(w.开启连播, &MenuItem::checkedChanged, [this] { gaplessAdvance.Cancel(); });
+    bind(w.随即播放, &MenuItem::checkedChanged, [this] { gaplessAdvance.Cancel(); });
     bind(w.刷新项, &MenuItem::chosen, [this] { startupLists.RefreshLists(); });
     bind(w.显示项, &MenuItem::chosen, [this] { chrome.ShowFromTray(); });
     bind(w.隐藏项, &MenuItem::chosen, [this] { chrome.HideToTray(); });
@@ -81,6 +96,7 @@ void TamboroApp::BindEvents() {
     bind(w.属性项, &MenuItem::chosen, [this] { properties.OpenPropertiesWindow(); });
     bind(w.服务器设置项, &MenuItem::chosen, [this] { serverSettings.OpenServerSettings(); });
     bind(w.搜索框, &QLineEdit::returnPressed, [this] { lists.SearchByKeyword(); });
+    bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { gaplessAdvance.Cancel(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });
     bind(w.音量拖动, &PictureButton::wheelTurned,
          [this](int step) { volume.StepVolumeKnob(step); });

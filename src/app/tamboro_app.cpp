@@ -31,6 +31,7 @@ TamboroApp::TamboroApp(Platform platform_)
       transport(state, window, catalogue, platform.dialogs, notices),
       playStateDisplay(state, window),
       autoAdvance(state, window, catalogue, platform.settings, platform.random, platform.dialogs),
+      gaplessAdvance(state, window, catalogue, autoAdvance),
       volume(state, window, platform.dialogs),
       playNotices(window.MP3播放器, nowPlaying, notices),
       downloads(state, window, catalogue, platform.dialogs, notices),

@@ -19,6 +19,7 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/gapless_advance.h"
 #include "playback/local_rows.h"
 #include "playback/now_playing.h"
 #include "playback/play_notices.h"
@@ -111,6 +112,7 @@ class TamboroApp {
     Transport transport;
     PlayStateDisplay playStateDisplay;
     AutoAdvance autoAdvance;
+    GaplessAdvance gaplessAdvance;
     VolumeControl volume;
     PlayNotices playNotices;
     Downloads downloads;

@@ -17,7 +17,8 @@ class CatalogueRequests : public QObject {
     Q_OBJECT
   public:
     // Search, charts and the start-up lists all fill the result list, so they share one purpose.
-    enum Purpose { List, Keywords, Play, Download, Lyrics, kPurposeCount };
+    // Prepare locates continuous play's next song ahead of its start, beside the user's plays.
+    enum Purpose { List, Keywords, Play, Download, Lyrics, Prepare, kPurposeCount };
     using Answer = std::function<void(const std::string& body)>;
 
     explicit CatalogueRequests(HttpClient& http) : http_(http) {}

@@ -384,7 +384,8 @@ void SubsonicCatalogue::Locate(Purpose purpose, const SongRef& song,
     client_.Address(
         purpose, purpose == Purpose::Download ? "download" : "stream", {{"id", song.id}},
         [this, purpose, song, then](const std::string& used, const std::string& shown) {
-            if (purpose == Purpose::Play) playAddress_ = used;
+            // A prepared song is played from its address when the player moves on to it.
+            if (purpose == Purpose::Play || purpose == Purpose::Prepare) playAddress_ = used;
             then({used, shown, FileBase(song), song.suffix});
         },
         ShowFailure());

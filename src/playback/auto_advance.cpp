@@ -71,18 +71,17 @@ void AutoAdvance::ToggleRandomPlay() {
     random.setChecked(on);
 }
 
+std::optional<int> AutoAdvance::NextRow() {
+    const ResultList& list = *window_.播放列表框;
+    if (list.cellText(list.selectedRow(), 2).size() < 2) return std::nullopt;
+    if (!window_.随即播放->checked()) return list.selectedRow() + 1;
+    random_.SeedFromClock();
+    // An empty range (no rows counted) falls back to the first row.
+    return state_.listedCount < 1 ? 0 : random_.Draw(0, state_.listedCount - 1);
+}
+
 void AutoAdvance::AdvanceToNextSong() {
-    ResultList& list = *window_.播放列表框;
-    if (list.cellText(list.selectedRow(), 2).size() < 2) return;
-    int target;
-    if (window_.随即播放->checked()) {
-        random_.SeedFromClock();
-        // An empty range (no rows counted) falls back to the first row.
-        target = state_.listedCount < 1 ? 0 : random_.Draw(0, state_.listedCount - 1);
-    } else {
-        target = list.selectedRow() + 1;
-    }
-    PlayListRow(target);
+    if (const std::optional<int> target = NextRow()) PlayListRow(*target);
 }
 
 void AutoAdvance::ReturnToPreviousSong() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 struct AppState;
@@ -27,6 +28,9 @@ class AutoAdvance {
     void ToggleContinuousPlay();
     void ToggleRandomPlay();
     void AdvanceToNextSong();
+    // The row the advance goes to from the selected one (random play draws it); none when the
+    // selected row holds no song. It may lie past the list.
+    std::optional<int> NextRow();
     // Plays the row above the selected one, the way the advance plays the next.
     void ReturnToPreviousSong();
 

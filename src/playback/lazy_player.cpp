@@ -40,8 +40,9 @@ void LazyPlayer::loadEngine() {
         return;
     }
     engine_.reset(create(
-        audioOutput_.c_str(), access_, [this](int state) { emit PlayStateChange(state); },
-        [this](double position) { emit Seeked(position); }));
+        audioOutput_.c_str(), access_,
+        {[this](int state) { emit PlayStateChange(state); },
+         [this](double position) { emit Seeked(position); }, [this] { emit MovedToPrepared(); }}));
     if (balance_) engine_->setBalance(*balance_);
 }
 
@@ -131,6 +132,15 @@ double LazyPlayer::mediaLength() const {
 std::string LazyPlayer::getItemInfo(const std::string& name) const {
     if (engine_) return engine_->getItemInfo(name);
     return name == "SourceURL" ? url_ : std::string();
+}
+
+// Nothing plays without an engine, so nothing can be prepared.
+void LazyPlayer::prepareNext(const std::string& url) {
+    if (engine_) engine_->prepareNext(url);
+}
+
+void LazyPlayer::cancelPrepared() {
+    if (engine_) engine_->cancelPrepared();
 }
 
 std::string LazyPlayer::failure() const {

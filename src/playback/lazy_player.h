@@ -49,6 +49,8 @@ class LazyPlayer : public MediaPlayer {
     double mediaLength() const override;
     std::string getItemInfo(const std::string& name) const override;
     std::string failure() const override;
+    void prepareNext(const std::string& url) override;
+    void cancelPrepared() override;
 
   private:
     void loadEngine();

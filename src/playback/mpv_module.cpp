@@ -9,12 +9,14 @@
 
 extern "C" Q_DECL_EXPORT MediaPlayer* TamboroCreatePlayer(const char* audioOutput,
                                                           const OriginAccessBook* access,
-                                                          std::function<void(int)> onStateChange,
-                                                          std::function<void(double)> onSeeked) {
+                                                          PlayerEvents events) {
     auto* player = new MpvPlayer(audioOutput);
     player->setOriginAccess(access);
-    QObject::connect(player, &MediaPlayer::PlayStateChange, player, std::move(onStateChange));
-    QObject::connect(player, &MediaPlayer::Seeked, player, std::move(onSeeked));
+    QObject::connect(player, &MediaPlayer::PlayStateChange, player,
+                     std::move(events.onStateChange));
+    QObject::connect(player, &MediaPlayer::Seeked, player, std::move(events.onSeeked));
+    QObject::connect(player, &MediaPlayer::MovedToPrepared, player,
+                     std::move(events.onMovedToPrepared));
     return player;
 }
 

@@ -27,6 +27,8 @@ constexpr uint64_t kPausedForCache = 1;
 constexpr uint64_t kSeekReply = UINT64_MAX;
 // The only protocols libavformat may use for a medium.
 constexpr char kProtocols[] = "protocol_whitelist=[file,http,https,tcp,tls]";
+// Marks the reply tags of prepared entries, apart from the load serials.
+constexpr uint64_t kPrepareTag = uint64_t{1} << 62;
 
 std::string AsciiLower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -146,6 +148,9 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         // (the server's queue is corked or flushed); only a balance change is heard this much
         // later.
         {"pulse-buffer", "250"},
+        // A prepared next entry follows without a pause: the sound output stays open while the
+        // format stays the same.
+        {"gapless-audio", "weak"},
     };
     for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
     if (!audioOutput.empty()) mpv_set_option_string(mpv_, "ao", audioOutput.c_str());
@@ -243,6 +248,10 @@ void MpvPlayer::drainEvents() {
                     --seeksInFlight_;
                     break;
                 }
+                if (reply & kPrepareTag) {
+                    onPrepareReply(reply, error, entry);
+                    break;
+                }
                 // Only the latest loadfile carries a non-zero tag worth reading.
                 if (reply == 0 || reply != loadSerial_ || currentEntry_ != 0) break;
                 if (error < 0 || entry == 0)
@@ -278,6 +287,12 @@ void MpvPlayer::drainEvents() {
             case MPV_EVENT_END_FILE:
                 if (entry == activeEntry_) activeEntry_ = 0;
                 if (entry == 0 || entry != currentEntry_) break;
+                if (endReason == MPV_END_FILE_REASON_EOF && prepared_ && prepared_->entry != 0) {
+                    moveToPrepared();
+                    break;
+                }
+                // Before any state change: a slot may load something else.
+                stopAppended();
                 currentEntry_ = 0;
                 loaded_ = false;
                 seekTarget_ = -1;
@@ -320,31 +335,39 @@ void MpvPlayer::setState(int state) {
     emit PlayStateChange(state);
 }
 
-void MpvPlayer::setURL(const std::string& url) {
-    url_ = url;
+MpvPlayer::Source MpvPlayer::Classify(const std::string& url, std::string& target) {
+    target.clear();
+    const std::string scheme = SchemeOf(url);
+    if (url.empty()) return Source::None;
+    if (scheme.empty()) {
+        target = AbsolutePath(url);
+        return Source::Local;
+    }
+    if (scheme == "file") {
+        const QUrl parsed(QString::fromStdString(url));
+        const std::string path = parsed.toLocalFile().toStdString();
+        if (path.empty()) return Source::None;
+        target = AbsolutePath(path);
+        return Source::Local;
+    }
+    if (scheme == "http" || scheme == "https") {
+        target = url;
+        return Source::Network;
+    }
+    return Source::None;
+}
+
+void MpvPlayer::resetFigures() {
     failure_.clear();
     duration_ = -1;
     fileSize_ = -1;
     download_ = 0;
-    target_.clear();
-    source_ = Source::None;
+}
 
-    const std::string scheme = SchemeOf(url);
-    if (url.empty()) {
-    } else if (scheme.empty()) {
-        target_ = AbsolutePath(url);
-        source_ = Source::Local;
-    } else if (scheme == "file") {
-        const QUrl parsed(QString::fromStdString(url));
-        const std::string path = parsed.toLocalFile().toStdString();
-        if (!path.empty()) {
-            target_ = AbsolutePath(path);
-            source_ = Source::Local;
-        }
-    } else if (scheme == "http" || scheme == "https") {
-        target_ = url;
-        source_ = Source::Network;
-    }
+void MpvPlayer::setURL(const std::string& url) {
+    url_ = url;
+    resetFigures();
+    source_ = Classify(url, target_);
 
     if (target_.empty()) {
         unload();
@@ -364,6 +387,7 @@ void MpvPlayer::load() {
     currentEntry_ = 0;
     loaded_ = false;
     seekTarget_ = -1;
+    forgetPrepared();
     if (!mpv_) {
         failure_ = "播放器无法启动";
         setState(Ready);
@@ -371,8 +395,8 @@ void MpvPlayer::load() {
     }
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
-    const std::string options =
-        source_ == Source::Network && access_ ? LoadOptions(access_->For(target_)) : "";
+    const std::string options = loadOptions(target_, source_);
+    currentOptions_ = options;
     const char* command[] = {"loadfile", target_.c_str(), "replace",
                              options.empty() ? nullptr : options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
@@ -388,6 +412,7 @@ void MpvPlayer::unload() {
     currentEntry_ = 0;
     loaded_ = false;
     seekTarget_ = -1;
+    forgetPrepared();
     if (!mpv_) return;
     const char* command[] = {"stop", nullptr};
     mpv_command_async(mpv_, 0, command);
@@ -427,6 +452,7 @@ void MpvPlayer::play() {
 
 void MpvPlayer::pause() {
     if (state_ != Playing && state_ != Buffering && state_ != Transitioning) return;
+    cancelPrepared();
     int yes = 1;
     if (mpv_) mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &yes);
     setState(Paused);
@@ -614,4 +640,85 @@ std::string MpvPlayer::getItemInfo(const std::string& name) const {
         return fileSize_ < 0 ? std::string() : std::to_string(fileSize_);
     }
     return {};
+}
+
+// The secret goes as an option of this load only, so that no other address ever gets it;
+// %length% quotes the header, whose spaces and colon the option list would otherwise read.
+std::string MpvPlayer::loadOptions(const std::string& target, Source source) const {
+    return source == Source::Network && access_ ? LoadOptions(access_->For(target)) : "";
+}
+
+// ---- gapless continuation
+
+void MpvPlayer::prepareNext(const std::string& url) {
+    cancelPrepared();
+    if (!mpv_ || currentEntry_ == 0 || (state_ != Playing && state_ != Buffering)) return;
+    std::string target;
+    const Source source = Classify(url, target);
+    if (target.empty()) return;
+    const std::string options = loadOptions(target, source);
+    prepared_ = Prepared{url, target, source, kPrepareTag | ++prepareSerial_, 0, options};
+    // libmpv opens the next entry ahead with the options in force, the playing entry's own: only
+    // an entry with the same options (the same origin's header, say) may be opened that early, so
+    // that no header ever goes to another address.
+    const char* prefetch = options == currentOptions_ ? "yes" : "no";
+    mpv_set_property_async(mpv_, 0, "prefetch-playlist", MPV_FORMAT_STRING, &prefetch);
+    const char* command[] = {"loadfile", target.c_str(), "append",
+                             options.empty() ? nullptr : options.c_str(), nullptr};
+    if (mpv_command_async(mpv_, prepared_->reply, command) < 0) {
+        prepared_.reset();
+        return;
+    }
+    appended_ = true;
+}
+
+void MpvPlayer::cancelPrepared() {
+    if (!prepared_) return;
+    prepared_.reset();
+    // Everything but the playing entry goes; should libmpv already have moved on, the end of
+    // the current entry stops it (stopAppended).
+    const char* command[] = {"playlist-clear", nullptr};
+    if (mpv_) mpv_command_async(mpv_, 0, command);
+}
+
+void MpvPlayer::onPrepareReply(uint64_t reply, int error, int64_t entry) {
+    if (!prepared_ || prepared_->reply != reply) return;
+    if (error < 0 || entry == 0)
+        prepared_.reset();
+    else
+        prepared_->entry = entry;
+}
+
+// libmpv has ended the current entry and opens the prepared one, with the sound output still
+// running: the player follows it as a load of its own, without passing through Stopped.
+void MpvPlayer::moveToPrepared() {
+    const Prepared next = *prepared_;
+    prepared_.reset();
+    appended_ = false;
+    url_ = next.url;
+    target_ = next.target;
+    source_ = next.source;
+    currentOptions_ = next.options;
+    resetFigures();
+    received_.clear();
+    log_ = {};
+    currentEntry_ = next.entry;
+    loaded_ = false;
+    seekTarget_ = -1;
+    QPointer<MpvPlayer> alive(this);
+    const uint64_t serial = loadSerial_;
+    emit MovedToPrepared();
+    if (alive && loadSerial_ == serial) setState(Transitioning);
+}
+
+void MpvPlayer::forgetPrepared() {
+    prepared_.reset();
+    appended_ = false;
+}
+
+void MpvPlayer::stopAppended() {
+    if (!appended_) return;
+    forgetPrepared();
+    const char* command[] = {"stop", nullptr};
+    if (mpv_) mpv_command_async(mpv_, 0, command);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -59,8 +60,25 @@ class MpvPlayer : public MediaPlayer {
     std::string getItemInfo(const std::string& name) const override;
     std::string failure() const override { return failure_; }
 
+    void prepareNext(const std::string& url) override;
+    void cancelPrepared() override;
+
   private:
     enum class Source { None, Local, Network };
+
+    // What mpv opens for an assigned address, and what kind of source it is; an empty target
+    // when the address is refused.
+    static Source Classify(const std::string& url, std::string& target);
+    // The per-file options of a load of `target`: what it sends and verifies, for it alone.
+    std::string loadOptions(const std::string& target, Source source) const;
+    void resetFigures();
+    // Gapless continuation: the entry appended after the current one.
+    void onPrepareReply(uint64_t reply, int error, int64_t entry);
+    void moveToPrepared();
+    // Forgets the prepared entry when the current one is replaced or closed.
+    void forgetPrepared();
+    // Clears libmpv's playlist when an entry was appended that must not play on its own.
+    void stopAppended();
 
     static void OnWakeup(void* self);
     void drainEvents();
@@ -91,6 +109,20 @@ class MpvPlayer : public MediaPlayer {
     int seeksInFlight_ = 0;     // seek requests libmpv has not yet taken up
     PlayLog log_;               // libmpv's warnings since the latest load
     std::string failure_;
+
+    struct Prepared {
+        std::string url, target;
+        Source source;
+        uint64_t reply;     // tag of its loadfile request
+        int64_t entry = 0;  // its playlist entry, once libmpv has answered
+        std::string options;
+    };
+    std::string currentOptions_;  // the per-file options of the current entry
+    std::optional<Prepared> prepared_;
+    uint64_t prepareSerial_ = 0;
+    // An entry was appended after the current one; libmpv may still move on to it after a
+    // cancel, until the playlist has been cleared.
+    bool appended_ = false;
 
     // Last figures of the current medium, kept for when it is no longer open.
     mutable double duration_ = -1;

@@ -8,11 +8,16 @@ class OriginAccessBook;
 // The entry point of the player module, the shared library that holds libmpv and everything it
 // pulls in, so that the program loads them only when it first plays something.
 
-// Creates the module's player; each of its play-state changes is handed to onStateChange and each
-// landed seek to onSeeked; its loads read the per-origin access from `access` (may be null). The
-// caller owns the player.
+// What the module's player reports: each play-state change, each landed seek, and each move on
+// to a prepared medium.
+struct PlayerEvents {
+    std::function<void(int)> onStateChange;
+    std::function<void(double)> onSeeked;
+    std::function<void()> onMovedToPrepared;
+};
+
+// Creates the module's player, reporting to `events`; its loads read the per-origin access from
+// `access` (may be null). The caller owns the player.
 using CreatePlayerFunction = MediaPlayer* (*)(const char* audioOutput,
-                                              const OriginAccessBook* access,
-                                              std::function<void(int)> onStateChange,
-                                              std::function<void(double)> onSeeked);
+                                              const OriginAccessBook* access, PlayerEvents events);
 inline constexpr char kCreatePlayerSymbol[] = "TamboroCreatePlayer";

@@ -65,11 +65,21 @@ class MediaPlayer : public QObject {
     // it has not failed. Set before the state change that follows the failure.
     virtual std::string failure() const = 0;
 
+    // Gapless continuation: `url` is opened to follow the playing medium at its end without a
+    // pause, as if assigned then. Ignored unless a medium plays or buffers. Any other command
+    // that changes what plays (setURL, play, pause, stop) and an end that is not the medium's
+    // own drop it, as cancelPrepared does; a dropped medium never plays.
+    virtual void prepareNext(const std::string& url) = 0;
+    virtual void cancelPrepared() = 0;
+
   signals:
     // Raised after every change of playState, never twice in a row for the same state.
     void PlayStateChange(int newState);
     // Raised when a seek has landed, with the position reached.
     void Seeked(double position);
+    // Raised when the player has moved on to the prepared medium: URL() is already its address,
+    // and the Transitioning of its load follows, unless a slot has assigned something else.
+    void MovedToPrepared();
 };
 
 // The player's sub-objects. Each is a handle onto the player that stays safe to call (and does

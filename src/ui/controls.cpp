@@ -212,9 +212,11 @@ MenuItem::MenuItem(QObject* parent, QAction* action) : QObject(parent), action_(
 }
 
 void MenuItem::setChecked(bool checked) {
+    const bool changed = checked != checked_;
     checked_ = checked;
     action_->setCheckable(action_->isCheckable() || checked);
     action_->setChecked(checked);
+    if (changed) emit checkedChanged();
 }
 
 bool MenuItem::disabled() const {

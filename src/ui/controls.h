@@ -177,6 +177,8 @@ class MenuItem : public QObject {
 
   signals:
     void chosen();
+    // The check mark changed, whoever set it.
+    void checkedChanged();
 
   private:
     QAction* action_;

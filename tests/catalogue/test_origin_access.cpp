@@ -123,6 +123,45 @@ class TestOriginAccess : public QObject {
         QCOMPARE(distinct(other_.authorizations()), otherSaw);
     }
 
+    // A song prepared to follow the playing one gets the header of its own origin only, whether
+    // libmpv opens it ahead or at its turn.
+    void preparedSongHeaderOnlyToItsOrigin_data() {
+        QTest::addColumn<bool>("firstGranted");
+        QTest::addColumn<bool>("nextGranted");
+        QTest::addColumn<std::vector<std::string>>("grantedSaw");
+        QTest::addColumn<std::vector<std::string>>("otherSaw");
+        using V = std::vector<std::string>;
+        QTest::newRow("same origin") << true << true << V{kHeader} << V{};
+        QTest::newRow("granted, then another port") << true << false << V{kHeader} << V{""};
+        QTest::newRow("another port, then granted") << false << true << V{kHeader} << V{""};
+    }
+    void preparedSongHeaderOnlyToItsOrigin() {
+        QFETCH(bool, firstGranted);
+        QFETCH(bool, nextGranted);
+        QFETCH(std::vector<std::string>, grantedSaw);
+        QFETCH(std::vector<std::string>, otherSaw);
+        granted_.clearTargets();
+        other_.clearTargets();
+        MpvPlayer player("null");
+        player.setOriginAccess(&access_);
+        int moves = 0;
+        connect(&player, &MediaPlayer::MovedToPrepared, this, [&moves] { ++moves; });
+        connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
+            if (state == Playing && moves == 0)
+                player.prepareNext((nextGranted ? granted_ : other_).url("/song.wav"));
+        });
+        player.setURL((firstGranted ? granted_ : other_).url("/song.wav"));
+        QTRY_VERIFY_WITH_TIMEOUT(player.playState() == Stopped, kTimeout);
+        QCOMPARE(moves, 1);
+        auto distinct = [](std::vector<std::string> seen) {
+            std::sort(seen.begin(), seen.end());
+            seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+            return seen;
+        };
+        QCOMPARE(distinct(granted_.authorizations()), grantedSaw);
+        QCOMPARE(distinct(other_.authorizations()), otherSaw);
+    }
+
     void pinnedCertificateOnly_data() {
         QTest::addColumn<Client>("client");
         QTest::addColumn<QString>("pin");

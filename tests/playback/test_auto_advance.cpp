@@ -56,6 +56,17 @@ void FillList(AppHarness& h, int rows) {
     h.state().listedCount = rows;
 }
 
+// The started program with `rows` songs listed, row `selected` selected and continuous play on; no
+// request seen yet.
+void StartContinuous(AppHarness& h, int rows, int selected) {
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    FillList(h, rows);
+    h.window().开启连播->choose();
+    h.window().播放列表框->setSelectedRow(selected);
+    h.fixture.clearTargets();
+}
+
 std::string AddressOf(int row) {
     return "http://media.example/" + std::to_string(row) + "/song" + std::to_string(row) + ".mp3";
 }
@@ -97,6 +108,7 @@ class TestAutoAdvance : public QObject {
     void advancesToUnlocatedAndOrvantaRows();
     void goesOnPastUnlocatedRows_data();
     void goesOnPastUnlocatedRows();
+    void preparesTheNextSongNearItsEnd();
 };
 
 void TestAutoAdvance::togglesWriteTheSettingsFile() {
@@ -289,13 +301,8 @@ void TestAutoAdvance::toggleBranches() {
 // With continuous play on, each Stopped leads to the next row, 200 ms later.
 void TestAutoAdvance::walksDownOneRowPerSong() {
     AppHarness h;
-    h.app->OnMainWindowCreated();
-    QVERIFY(h.drain());
+    StartContinuous(h, 4, 0);
     MainWindow& w = h.window();
-    FillList(h, 4);
-    w.开启连播->choose();
-    w.播放列表框->setSelectedRow(0);
-    h.fixture.clearTargets();
     for (int next = 1; next < 4; ++next) {
         h.player.report(Stopped);
         QCOMPARE(w.MP3切换时钟->interval(), 200);
@@ -318,13 +325,8 @@ void TestAutoAdvance::walksDownOneRowPerSong() {
 // later (to download it, say) starts nothing by itself.
 void TestAutoAdvance::restsAfterTheLastRow() {
     AppHarness h;
-    h.app->OnMainWindowCreated();
-    QVERIFY(h.drain());
+    StartContinuous(h, 3, 2);
     MainWindow& w = h.window();
-    FillList(h, 3);
-    w.开启连播->choose();
-    w.播放列表框->setSelectedRow(2);
-    h.fixture.clearTargets();
     h.player.report(Stopped);
     QTRY_COMPARE_WITH_TIMEOUT(w.播放列表框->selectedRow(), -1, 5000);
     QCOMPARE(w.MP3切换时钟->interval(), 0);
@@ -499,6 +501,44 @@ void TestAutoAdvance::goesOnPastUnlocatedRows() {
     expected.push_back(AddressOf(unlocated + 1));
     QCOMPARE(player.urls, expected);
     QCOMPARE(w.播放列表框->selectedRow(), unlocated + 1);
+}
+
+// The next row is located once the playing song has ten seconds or less to go, and handed to the
+// player; when the player moves on, the window shows that row and song without a new load.
+void TestAutoAdvance::preparesTheNextSongNearItsEnd() {
+    AppHarness h;
+    StartContinuous(h, 3, 0);
+    MainWindow& w = h.window();
+    h.player.url = AddressOf(0);
+    h.player.lengthSeconds = 100;
+    h.player.positionSeconds = 50;
+    h.player.report(Playing);
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    QVERIFY(LocationRequests(h.fixture).empty());
+
+    h.player.positionSeconds = 90.5;
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    QCOMPARE(LocationRequests(h.fixture),
+             std::vector<std::string>{LocationTarget("Song1", "Singer1")});
+    QCOMPARE(Q(h.player.prepared), Q(AddressOf(1)));
+
+    h.player.positionSeconds = 0;
+    h.player.finishMedium();
+    QCOMPARE(w.播放列表框->selectedRow(), 1);
+    QCOMPARE(Q(h.state().nowPlayingTitle), QString("Singer1 - Song1"));
+    QCOMPARE(w.搜索框->text(), QString("Singer1 - Song1"));
+    QCOMPARE(Q(w.缓冲标签->caption()), QString("Singer1 - Song1"));
+    QCOMPARE(w.MP3切换时钟->interval(), 0);
+    QVERIFY(h.player.urls.empty());
+
+    h.player.positionSeconds = 95;
+    emit w.实时时钟->tick();
+    QVERIFY(h.drain());
+    QCOMPARE(Q(h.player.prepared), Q(AddressOf(2)));
 }
 
 QTEST_MAIN(TestAutoAdvance)

@@ -37,6 +37,7 @@ class TestLazyPlayer : public QObject {
     void forwardsEngineStates_data();
     void forwardsEngineStates();
     void pausesAndResumes();
+    void forwardsMoveToPreparedMedium();
     void appliesBalanceSetBeforeFirstAddress_data();
     void appliesBalanceSetBeforeFirstAddress();
     void reportsReadyWithoutModule();
@@ -123,6 +124,25 @@ void TestLazyPlayer::pausesAndResumes() {
     player.stop();
     QTRY_COMPARE_WITH_TIMEOUT(Recorded(spy),
                               (States{Transitioning, Playing, Paused, Playing, Stopped}), kTimeout);
+}
+
+// The engine's move on to a prepared medium comes through the module, before that medium's load.
+void TestLazyPlayer::forwardsMoveToPreparedMedium() {
+    const std::string next = dir_.filePath("next.wav").toStdString();
+    WriteFile(next, MakeSineWav(0.5));
+    LazyPlayer player(PLAYER_MODULE, "null");
+    player.prepareNext(next);  // nothing plays yet: ignored
+    QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
+    std::vector<std::string> moves;
+    connect(&player, &MediaPlayer::MovedToPrepared, this, [&] { moves.push_back(player.URL()); });
+    connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
+        if (state == Playing && spy.count() == 2) player.prepareNext(next);
+    });
+    player.setURL(tone_);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Recorded(spy),
+        (States{Transitioning, Playing, Transitioning, Playing, MediaEnded, Stopped}), kTimeout);
+    QCOMPARE(moves, std::vector<std::string>{next});
 }
 
 void TestLazyPlayer::appliesBalanceSetBeforeFirstAddress_data() {

@@ -134,6 +134,9 @@ class TestMpvPlayer : public QObject {
     void reportsItemInfo_data();
     void reportsItemInfo();
 
+    void followsPreparedMedium_data();
+    void followsPreparedMedium();
+
   private:
     std::string expand(const QString& pattern) const;
 
@@ -692,6 +695,58 @@ void TestMpvPlayer::reportsItemInfo() {
     player.setURL(expand(url));
     expected.replace("%TMP%", dir_.path());
     QCOMPARE(QString::fromStdString(player.getItemInfo(name.toStdString())), expected);
+}
+
+void TestMpvPlayer::followsPreparedMedium_data() {
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("then");  // what follows the preparation while the first plays
+    QTest::addColumn<States>("expected");
+    QTest::addColumn<bool>("moved");
+
+    const States followed{Transitioning, Playing, Transitioning, Playing, MediaEnded, Stopped};
+    const States alone{Transitioning, Playing, MediaEnded, Stopped};
+    QTest::newRow("local file") << "%TMP%/tone.wav"
+                                << "" << followed << true;
+    QTest::newRow("http stream") << "%HTTP%/tone.wav"
+                                 << "" << followed << true;
+    QTest::newRow("missing file fails after the move")
+        << "%TMP%/absent.wav"
+        << "" << States{Transitioning, Playing, Transitioning, Ready} << true;
+    QTest::newRow("refused address is not prepared") << "ftp://127.0.0.1/tone.wav"
+                                                     << "" << alone << false;
+    QTest::newRow("cancelled") << "%TMP%/tone.wav"
+                               << "cancel" << alone << false;
+    QTest::newRow("dropped by a pause")
+        << "%TMP%/tone.wav"
+        << "pause" << States{Transitioning, Playing, Paused, Playing, MediaEnded, Stopped} << false;
+}
+
+// The prepared medium starts at the first one's end as a load of its own, never after a Stopped.
+void TestMpvPlayer::followsPreparedMedium() {
+    QFETCH(QString, next);
+    QFETCH(QString, then);
+    QFETCH(States, expected);
+    QFETCH(bool, moved);
+
+    MpvPlayer player("null");
+    QSignalSpy states(&player, &MediaPlayer::PlayStateChange);
+    QSignalSpy moves(&player, &MediaPlayer::MovedToPrepared);
+    bool prepared = false;
+    connect(&player, &MediaPlayer::PlayStateChange, this, [&](int state) {
+        if (state != Playing || prepared) return;
+        prepared = true;
+        player.prepareNext(expand(next));
+        if (then == "cancel") player.cancelPrepared();
+        if (then == "pause") {
+            player.pause();
+            player.play();
+        }
+    });
+    player.setURL(expand("%TMP%/tone.wav"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(WithoutInitialBuffering(Recorded(states)), expected, kTimeout);
+    QCOMPARE(moves.count(), moved ? 1 : 0);
+    QCOMPARE(player.URL(), expand(moved ? next : "%TMP%/tone.wav"));
 }
 
 QTEST_GUILESS_MAIN(TestMpvPlayer)

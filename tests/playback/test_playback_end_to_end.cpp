@@ -22,6 +22,12 @@ struct Played {
     std::string title;
 };
 
+QString Shown(const std::vector<int>& numbers) {
+    QStringList shown;
+    for (int n : numbers) shown << QString::number(n);
+    return shown.join(' ');
+}
+
 // The real program on a real player, with a list whose songs are served by the fixture as WAV.
 class Session {
   public:
@@ -48,6 +54,7 @@ class Session {
                 played.push_back(
                     {h.window().播放列表框->selectedRow(), h.window().缓冲标签->caption()});
         });
+        QObject::connect(&player, &MediaPlayer::MovedToPrepared, &player, [this] { ++moves; });
     }
 
     std::vector<int> playedRows() const {
@@ -64,6 +71,7 @@ class Session {
     AppHarness h;
     std::vector<int> states;
     std::vector<Played> played;
+    int moves = 0;  // times the player went on to a prepared song
 };
 
 }  // namespace
@@ -75,12 +83,16 @@ class TestPlaybackEndToEnd : public QObject {
     void randomPlayWithOneListedSongRepeatsRowZero();
     void stopByUserStartsNextRow();
     void openDialogIgnoresTheLoadedFile();
+    void continuousPlayFollowsThePreparedSongs();
+    void cancelsThePreparedSong_data();
+    void cancelsThePreparedSong();
 };
 
 // Row 2's song cannot be located: the player reports Ready and the advance goes on past it. After
 // the last row the list holds no selection and nothing more is asked for.
 void TestPlaybackEndToEnd::continuousPlayWalksTheList() {
-    Session s({0.5, 0.5, 0, 0.5});
+    // Long enough for each next row to be located while the one before plays.
+    Session s({1.5, 1.5, 0, 1.5});
     MainWindow& w = s.h.window();
     w.开启连播->choose();
     s.playRow(0);
@@ -88,10 +100,12 @@ void TestPlaybackEndToEnd::continuousPlayWalksTheList() {
                              kTimeout);
     QCOMPARE(s.playedRows(), (std::vector<int>{0, 1, 3}));
     QCOMPARE(QString::fromStdString(s.played.back().title), QString("Singer3 - Song3"));
+    // Row 2 is asked for once ahead of its turn and again at the switch, which passes it over.
     QCOMPARE(LocationRequests(s.h.fixture),
              (std::vector<std::string>{
                  LocationTarget("Song0", "Singer0"), LocationTarget("Song1", "Singer1"),
-                 LocationTarget("Song2", "Singer2"), LocationTarget("Song3", "Singer3")}));
+                 LocationTarget("Song2", "Singer2"), LocationTarget("Song2", "Singer2"),
+                 LocationTarget("Song3", "Singer3")}));
     // The unlocated row was reached and reported Ready, with its empty address.
     QVERIFY(std::find(s.states.begin(), s.states.end(), int(Ready)) != s.states.end());
     QCOMPARE(w.搜索框->text(), QString("Singer3 - Song3"));
@@ -152,6 +166,79 @@ void TestPlaybackEndToEnd::openDialogIgnoresTheLoadedFile() {
     QCOMPARE(std::vector<int>(s.states.begin() + before, s.states.end()), std::vector<int>{Paused});
     QVERIFY(!w.暂停图形按钮->pressedState());
     QCOMPARE(std::count(s.states.begin(), s.states.end(), int(Transitioning)), 1);
+}
+
+// Each next song is handed to the player while the one before plays: it starts at that one's end
+// without a Stopped that would advance a second time, and the window follows the song heard.
+void TestPlaybackEndToEnd::continuousPlayFollowsThePreparedSongs() {
+    Session s({1.5, 1.5, 1.5});
+    MainWindow& w = s.h.window();
+    w.开启连播->choose();
+    s.playRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(w.播放列表框->selectedRow() == -1 && s.player.playState() == Stopped,
+                             kTimeout);
+    QCOMPARE(s.playedRows(), (std::vector<int>{0, 1, 2}));
+    QCOMPARE(s.moves, 2);
+    QCOMPARE(QString::fromStdString(s.played[1].title), QString("Singer1 - Song1"));
+    QCOMPARE(QString::fromStdString(s.played[2].title), QString("Singer2 - Song2"));
+    // The catalogue's streams may fill their cache first.
+    std::erase(s.states, int(Buffering));
+    QCOMPARE(s.states, (std::vector<int>{Transitioning, Playing, Transitioning, Playing,
+                                         Transitioning, Playing, MediaEnded, Stopped}));
+    QCOMPARE(w.搜索框->text(), QString("Singer2 - Song2"));
+    QCOMPARE(s.h.state().nowPlayingTitle, std::string("Singer2 - Song2"));
+    QCOMPARE(LocationRequests(s.h.fixture),
+             (std::vector<std::string>{LocationTarget("Song0", "Singer0"),
+                                       LocationTarget("Song1", "Singer1"),
+                                       LocationTarget("Song2", "Singer2")}));
+}
+
+void TestPlaybackEndToEnd::cancelsThePreparedSong_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<std::vector<int>>("rows");  // played, in order
+    QTest::addColumn<int>("moves");
+    QTest::newRow("continuous play off") << "continuous off" << std::vector<int>{0} << 0;
+    QTest::newRow("double-click on another row") << "double-click" << std::vector<int>{0, 3} << 0;
+    QTest::newRow("new list") << "new list" << std::vector<int>{0} << 0;
+    // A stop with continuous play on still starts the next row, as a load of its own; the rows
+    // after it are prepared again.
+    QTest::newRow("stop") << "stop" << std::vector<int>{0, 1, 2, 3} << 2;
+    // Prepared again once playing goes on (row 0 plays twice: at its start and after the pause).
+    QTest::newRow("pause and play") << "pause" << std::vector<int>{0, 0, 1, 2, 3} << 3;
+}
+
+// Row 1 is prepared as soon as row 0 plays; the action comes before row 0 ends.
+void TestPlaybackEndToEnd::cancelsThePreparedSong() {
+    QFETCH(QString, action);
+    QFETCH(std::vector<int>, rows);
+    QFETCH(int, moves);
+    Session s({3, 1, 1, 1});
+    MainWindow& w = s.h.window();
+    w.开启连播->choose();
+    s.playRow(0);
+    QTRY_COMPARE_WITH_TIMEOUT(LocationRequests(s.h.fixture).size(), size_t(2), kTimeout);
+    QVERIFY(s.h.drain());
+    QCOMPARE(s.playedRows(), std::vector<int>{0});
+    if (action == "continuous off") {
+        w.开启连播->choose();
+    } else if (action == "double-click") {
+        s.playRow(3);
+    } else if (action == "new list") {
+        w.播放列表框->deleteAllRows();
+        AddResultRow(*w.播放列表框, "Other", "Another");
+    } else if (action == "stop") {
+        w.停止图形按钮->click();
+    } else {
+        w.暂停图形按钮->click();
+        QCOMPARE(s.player.playState(), int(Paused));
+        w.暂停图形按钮->click();
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(s.player.playState() == Stopped && s.playedRows() == rows &&
+                                  (w.播放列表框->selectedRow() == -1 || !w.开启连播->checked()),
+                              qPrintable(Shown(s.playedRows()) + " / " + Shown(s.states)),
+                              kTimeout);
+    QCOMPARE(s.moves, moves);
+    if (action != "stop") QCOMPARE(std::count(s.states.begin(), s.states.end(), int(Stopped)), 1);
 }
 
 QTEST_MAIN(TestPlaybackEndToEnd)

@@ -124,13 +124,23 @@ class FakePlayer : public MediaPlayer {
   public:
     std::string URL() const override { return url; }
     void setURL(const std::string& u) override {
+        prepared.clear();
         url = u;
         urls.push_back(u);
     }
     int playState() const override { return state; }
-    void play() override { calls.push_back("play"); }
-    void pause() override { calls.push_back("pause"); }
-    void stop() override { calls.push_back("stop"); }
+    void play() override {
+        prepared.clear();
+        calls.push_back("play");
+    }
+    void pause() override {
+        prepared.clear();
+        calls.push_back("pause");
+    }
+    void stop() override {
+        prepared.clear();
+        calls.push_back("stop");
+    }
     std::string currentPositionString() const override { return position; }
     double currentPosition() const override { return positionSeconds; }
     bool seek(double seconds) override {
@@ -148,11 +158,32 @@ class FakePlayer : public MediaPlayer {
         return it == info.end() ? std::string() : it->second;
     }
     std::string failure() const override { return failureText; }
+    // As libmpv's playlist: taken only while something plays.
+    void prepareNext(const std::string& u) override {
+        if (state == Playing || state == Buffering) prepared = u;
+    }
+    void cancelPrepared() override { prepared.clear(); }
 
     void report(int newState) {
         if (newState == state) return;
         state = newState;
         emit PlayStateChange(newState);
+    }
+    // The playing medium reaches its end: the player moves on to the prepared one, as the real
+    // player does, or ends and stops.
+    void finishMedium() {
+        if (prepared.empty()) {
+            report(MediaEnded);
+            report(Stopped);
+            return;
+        }
+        url = prepared;
+        prepared.clear();
+        const size_t assigned = urls.size();
+        emit MovedToPrepared();
+        if (urls.size() != assigned) return;  // a slot has assigned something else
+        report(Transitioning);
+        report(Playing);
     }
 
     std::string url;
@@ -166,6 +197,7 @@ class FakePlayer : public MediaPlayer {
     std::vector<int> balances;
     std::map<std::string, std::string> info;
     std::string failureText;
+    std::string prepared;
 };
 
 // Records what the program asks of the engine; the test sends the events.
