@@ -98,6 +98,11 @@ void TestUserCommandWins::laterCommandWins() {
     QVERIFY(QTest::qWaitFor([&] { return !LocationRequests(h.fixture).empty(); }));
     QCOMPARE(list.selectedRow(), 1);
 
+    // Files given while a song is loaded, paused included, only join the list; a stopped player
+    // plays the first, which then replaces the play still on its way.
+    if (command == "open a file" || command == "command line or hand-over" ||
+        command == "MPRIS OpenUri")
+        h.player.state = Stopped;
     if (command == "stop button") w.停止图形按钮->click();
     if (command == "play/pause button") w.暂停图形按钮->click();
     if (command == "open a file") {
