@@ -4,6 +4,11 @@
 #include "ui/main_window.h"
 
 void StartupLists::LoadAtStart() {
+    // Files given before the catalogue was there are the list already: they stay.
+    if (window_.播放列表框->rowCount() > 0) {
+        LoadHotKeywords();
+        return;
+    }
     LoadStartupLists([this] { LoadHotKeywords(); });
 }
 

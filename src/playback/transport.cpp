@@ -36,6 +36,9 @@ void Transport::AddLocalFiles(const std::vector<std::string>& paths) {
     const FilesToAdd chosen = SortOutFiles(paths, FilterPatterns(window_.打开对话框.filter));
     notices_.FilesNotAdded(chosen.refused);
     if (chosen.files.empty()) return;
+    // A list still on its way would land after the files, or at start over them: the files are
+    // newer.
+    source_.Drop(CatalogueSource::Purpose::List);
     const int first = source_.Append(chosen.files.front());
     for (size_t i = 1; i < chosen.files.size(); ++i) source_.Append(chosen.files[i]);
     // A paused song is still the one the user listens to: it waits to be resumed.

@@ -419,6 +419,8 @@ void TestSubsonicCatalogue::startupListsAndHotKeywords() {
     c.search("夜曲");
     c.search("Hey");
     c.h.fixture.clearTargets();
+    // An empty list, as at start: rows already listed would stay.
+    c.w().播放列表框->deleteAllRows();
     c.h.app->startupLists.LoadAtStart();
     QVERIFY(c.h.drain());
     const std::vector<Call> random = CallsOf(c.h.fixture, "getRandomSongs");

@@ -10,6 +10,8 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QtTest>
+#include <chrono>
+#include <thread>
 
 #include "app/mpris_service.h"
 #include "app/single_instance.h"
@@ -86,6 +88,8 @@ class TestLocalRows : public QObject {
     void refusesWhatCannotBeRead();
     void aNewListReplacesTheFiles_data();
     void aNewListReplacesTheFiles();
+    void theStartupListsLeaveTheFiles_data();
+    void theStartupListsLeaveTheFiles();
     void continuousPlayGoesOnIntoTheFiles();
     void continuousPlayEndsIntoAFileOnTheRealPlayer();
     void findsLyricsBesideTheFile();
@@ -298,6 +302,33 @@ void TestLocalRows::aNewListReplacesTheFiles() {
              qPrintable(rows.join(", ")));
     for (int row = 0; row < w.播放列表框->rowCount(); ++row)
         QVERIFY(h.app->catalogue.SongOfRow(row).path.empty());
+}
+
+void TestLocalRows::theStartupListsLeaveTheFiles_data() {
+    QTest::addColumn<bool>("askedFirst");
+    QTest::newRow("on their way when the files come") << true;
+    QTest::newRow("asked once the files are there") << false;
+}
+
+// Files given at start, before the catalogue has answered (or is there at all), are the list:
+// the start-up lists neither replace them nor land after them.
+void TestLocalRows::theStartupListsLeaveTheFiles() {
+    QFETCH(bool, askedFirst);
+    AppHarness h;
+    MainWindow& w = h.window();
+    h.fixture.route("/x", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        res.set_content("<name>星光$$林雨</name><name>夜行$$</name>", "text/plain");
+    });
+    if (!askedFirst) h.app->HoldStartupLists();
+    h.app->OnMainWindowCreated();
+    h.app->transport.AddLocalFiles(Std({tagged_, plain_}));
+    h.app->ReleaseStartupLists();
+    QVERIFY(h.drain());
+    QTest::qWait(500);
+    QVERIFY(h.drain());
+    QCOMPARE(w.播放列表框->rowCount(), 2);
+    QCOMPARE(Q(h.app->catalogue.SongOfRow(1).path), plain_);
 }
 
 // From a catalogue row into the files below it, and random play draws from every row.
