@@ -1,8 +1,8 @@
-// CPU time and peak memory of the program playing a 60-second 128 kbit/s MP3 from a loopback
-// server to its end (real window offscreen, real libmpv player with the null audio output),
-// against the mpv player itself playing the same address. Each side runs as a child process of
-// its own, so that the figures hold that side alone. Run by hand in a Release build:
-//   playback_cpu            (needs sox and mpv on PATH)
+// CPU time and peak memory of the program playing a 60-second (or SECONDS) 128 kbit/s MP3 from a
+// loopback server to its end (real window offscreen, real libmpv player with the null audio
+// output), against the mpv player itself playing the same address. Each side runs as a child
+// process of its own, so that the figures hold that side alone. Run by hand in a Release build:
+//   playback_cpu [SECONDS]          (needs sox and mpv on PATH)
 
 #include <fcntl.h>
 #include <httplib.h>
@@ -152,12 +152,13 @@ Usage RunChild(const std::vector<std::string>& args, std::string* output = nullp
 int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "--program") return RunProgram(argc, argv, argv[2]);
 
+    const std::string seconds = argc > 1 ? argv[1] : "60";
     QTemporaryDir dir;
     const std::string mp3 = dir.filePath("tone.mp3").toStdString();
     int status = 0;
-    RunChild(
-        {"sox", "-n", "-r", "44100", "-c", "2", "-C", "128", mp3, "synth", "60", "sine", "440"},
-        nullptr, &status);
+    RunChild({"sox", "-n", "-r", "44100", "-c", "2", "-C", "128", mp3, "synth", seconds, "sine",
+              "440"},
+             nullptr, &status);
     std::ifstream in(mp3, std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), {});
     if (status != 0 || body.empty()) {
@@ -193,7 +194,8 @@ int main(int argc, char** argv) {
     server.stop();
     serverThread.join();
 
-    std::printf("MP3: %zu bytes, 60 s at 128 kbit/s, served from %s\n", body.size(), host.c_str());
+    std::printf("MP3: %zu bytes, %s s at 128 kbit/s, served from %s\n", body.size(),
+                seconds.c_str(), host.c_str());
     std::printf("program  (own getrusage): CPU %.3f s, peak RSS %.1f MB, played to end: %s\n",
                 selfCpu, selfRss / 1024.0, played ? "yes" : "no");
     std::printf("program  peak RSS with the window up, before playing: %.1f MB\n",

@@ -8,12 +8,22 @@
                          the status and the number of bytes the answer announces
   idle PORT [N]          N kept-alive connections (default 2,000) that each send a request every
                          4.5 s for 15 s; meanwhile the time 20 normal requests take (p50, max)
+  smoke CATALOGUE_BINARY each of the above, a tenth as long and with few connections, against the
+                         service started over a small generated library, so that the test
+                         command sees the probe still working; its figures mean nothing
 """
+import os
+import re
 import resource
 import socket
+import subprocess
 import sys
+import tempfile
 import threading
 import time
+
+# Every wait of the probes is multiplied by this; the smoke run shortens them.
+PACE = 1.0
 
 
 def connect(port):
@@ -50,7 +60,7 @@ def open_connections(port, count, first):
 
 def slow(port, count):
     conns = open_connections(port, count, b"GET / HTTP/1.1\r\n")
-    stop = time.monotonic() + 12
+    stop = time.monotonic() + 12 * PACE
     cut = [0]
 
     def trickle():
@@ -61,11 +71,11 @@ def slow(port, count):
                 except OSError:
                     conns.remove(c)
                     cut[0] += 1
-            time.sleep(3)
+            time.sleep(3 * PACE)
 
     t = threading.Thread(target=trickle)
     t.start()
-    time.sleep(1)
+    time.sleep(PACE)
     took, status = timed_request(port)
     t.join()
     print(f"slow: {count} slow connections open; normal request: "
@@ -81,7 +91,7 @@ def rss_kib(pid):
     return 0
 
 
-def flood(port, pid):
+def flood(port, pid, lines=1500000):
     before = rss_kib(pid)
     peak = [before]
     done = threading.Event()
@@ -98,7 +108,7 @@ def flood(port, pid):
         block = b"X-Flood: a\r\n" * 10000
         sent = 0
         try:
-            while sent < 1500000:
+            while sent < lines:
                 s.sendall(block)
                 sent += 10000
         except OSError:
@@ -119,7 +129,7 @@ def flood(port, pid):
     for t in senders:
         t.join(120)
     took = time.monotonic() - start
-    time.sleep(3)
+    time.sleep(3 * PACE)
     done.set()
     sampler.join()
     print(f"flood: resident memory {before / 1024:.1f} MiB before, {peak[0] / 1024:.1f} MiB at "
@@ -151,7 +161,7 @@ def idle(port, count):
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     request = b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
     conns = open_connections(port, count, b"")
-    stop = time.monotonic() + 15
+    stop = time.monotonic() + 15 * PACE
     dropped = [0]
 
     def keep_asking():
@@ -174,21 +184,62 @@ def idle(port, count):
                 except OSError:
                     conns.remove(c)
                     dropped[0] += 1
-            time.sleep(max(0.0, 4.5 - (time.monotonic() - round_start)))
+            time.sleep(max(0.0, 4.5 * PACE - (time.monotonic() - round_start)))
 
     t = threading.Thread(target=keep_asking)
     t.start()
-    time.sleep(1)
+    time.sleep(PACE)
     times = []
     for _ in range(20):
         took, _status = timed_request(port)
         times.append(float("inf") if took is None else took * 1000)
-        time.sleep(0.5)
+        time.sleep(0.5 * PACE)
     t.join()
     times.sort()
     print(f"idle: {len(conns)} kept-alive connections asking every 4.5 s; normal request "
           f"p50 {times[len(times) // 2]:.1f} ms, max {times[-1]:.1f} ms; "
           f"connections dropped by the service: {dropped[0]}")
+
+
+def smoke(binary):
+    """Runs every probe briefly against a service of its own; fails when one cannot run."""
+    global PACE
+    PACE = 0.1
+    here = os.path.dirname(os.path.abspath(__file__))
+    with tempfile.TemporaryDirectory() as work:
+        library = os.path.join(work, "library")
+        subprocess.run([sys.executable, os.path.join(here, "make_load_library.py"), library, "20"],
+                       check=True)
+        service = subprocess.Popen([binary, "--library", library, "--listen", "127.0.0.1:0"],
+                                   stdout=subprocess.PIPE, text=True,
+                                   env=dict(os.environ, XDG_CACHE_HOME=work))
+        try:
+            port = 0
+            for line in service.stdout:
+                if line.startswith("listening "):
+                    port = int(line.rsplit(":", 1)[1])
+                if line.startswith("ready "):
+                    break
+            if not port:
+                sys.exit("smoke: the service did not start")
+            s = connect(port)
+            s.sendall(b"GET /x?op=12&count=1&mtype=2&title=River%20River%200$$River%20Band%200"
+                      b"$$$$&listenreelect=0 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+            answer = b""
+            while chunk := s.recv(65536):
+                answer += chunk
+            found = re.search(rb"<encode>http://[^/]+(/[^<]*)</encode>", answer)
+            if not found:
+                sys.exit(f"smoke: the service does not locate the song: {answer[:300]!r}")
+            path = found.group(1).decode()
+            size = os.path.getsize(os.path.join(library, "00", "song00000.mp3"))
+            slow(port, 5)
+            flood(port, service.pid, lines=20000)
+            ranges(port, path, size)
+            idle(port, 20)
+        finally:
+            service.terminate()
+            service.wait()
 
 
 if __name__ == "__main__":
@@ -201,5 +252,7 @@ if __name__ == "__main__":
         idle(int(sys.argv[2]), int(sys.argv[3]) if len(sys.argv) > 3 else 2000)
     elif what == "ranges":
         ranges(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
+    elif what == "smoke":
+        smoke(os.path.abspath(sys.argv[2]))
     else:
         sys.exit(__doc__)
