@@ -5,6 +5,7 @@
 
 #include "playback/settings_store.h"
 #include "state/media_player.h"
+#include "ui/show_with_keyboard.h"
 
 namespace {
 // Where the window is never painted (started minimised, for example), start-up still runs.
@@ -70,9 +71,7 @@ void TamboroApp::Start(std::function<void()> afterStartUp) {
     QObject::connect(&window, &MainWindow::painted, bindings_.get(), startOnce,
                      Qt::QueuedConnection);
     QTimer::singleShot(kStartWithoutPaintMs, bindings_.get(), startOnce);
-    window.show();
-    // A window manager gives a new window the keyboard; without one, nobody else would.
-    window.activateWindow();
+    ShowWithKeyboard(window);
 }
 
 void TamboroApp::OnMainWindowCreated() {

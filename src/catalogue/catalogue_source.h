@@ -35,8 +35,7 @@ struct SongLocation {
 struct LyricsAnswer {
     enum Kind { Nothing, OpenAddress, ShowText, NotFound, Failed };
     Kind kind = Nothing;
-    std::string text;     // the address to open, the lyrics, or the server's message
-    bool synced = false;  // the text is "[mm:ss.xx]line" lines that follow the song
+    std::string text;  // the address to open, the lyrics (timed or not), or the server's message
 };
 
 // Where the songs come from: the catalogue service's text protocol, or a Subsonic server. The

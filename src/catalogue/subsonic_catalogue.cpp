@@ -1,14 +1,13 @@
 #include "catalogue/subsonic_catalogue.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "catalogue/recent_searches.h"
 #include "catalogue/song_resolver.h"
 #include "catalogue/subsonic_answer.h"
+#include "catalogue/timed_lyrics.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
 #include "ui/dialogs.h"
@@ -46,15 +45,9 @@ std::string FileBase(const SongRef& song) {
     return song.singer == kNoSinger ? song.title : song.title + " - " + song.singer;
 }
 
-std::string LrcTime(double ms) {
-    const auto centis = static_cast<long long>(ms / 10);
-    char text[32];
-    std::snprintf(text, sizeof text, "[%02lld:%02lld.%02lld]", centis / 6000, centis / 100 % 60,
-                  centis % 100);
-    return text;
-}
-
-// OpenSubsonic's structured lyrics: the first synced set where there is one.
+// OpenSubsonic's structured lyrics, as the lyrics text every source hands over: the first synced
+// set where there is one, its lines stamped. A start that is no time a stamp can hold leaves its
+// line unstamped.
 LyricsAnswer StructuredLyrics(const QJsonObject& response) {
     const QJsonArray sets =
         SubsonicItems(response.value("lyricsList").toObject().value("structuredLyrics"));
@@ -65,24 +58,25 @@ LyricsAnswer StructuredLyrics(const QJsonObject& response) {
             chosen = set.toObject();
             break;
         }
+    const QJsonArray lines = SubsonicItems(chosen.value("line"));
+    if (lines.isEmpty()) return {LyricsAnswer::NotFound, {}};
     const bool synced = chosen.value("synced").toBool();
     std::string text;
-    for (const QJsonValue& item : SubsonicItems(chosen.value("line"))) {
+    // OpenSubsonic's offset, like LRC's, shows the lines sooner when positive.
+    if (synced && chosen.value("offset").isDouble())
+        text += "[offset:" + std::to_string(chosen.value("offset").toInteger()) + "]\n";
+    for (const QJsonValue& item : lines) {
         const QJsonObject line = item.toObject();
-        if (synced) text += LrcTime(line.value("start").toDouble());
+        if (synced) text += LyricsStamp(line.value("start").toDouble(-1)).value_or("");
         text += line.value("value").toString().toStdString() + "\n";
     }
-    if (text.empty()) return {LyricsAnswer::NotFound, {}};
-    return {LyricsAnswer::ShowText, text, synced};
+    return {LyricsAnswer::ShowText, text};
 }
 
 LyricsAnswer PlainLyrics(const QJsonObject& response) {
     const QString value = response.value("lyrics").toObject().value("value").toString().trimmed();
     if (value.isEmpty()) return {LyricsAnswer::NotFound, {}};
-    // A lyrics file kept beside the song may be an LRC file.
-    static const QRegularExpression timed(R"(^\[\d+:\d+(\.\d+)?\])",
-                                          QRegularExpression::MultilineOption);
-    return {LyricsAnswer::ShowText, value.toStdString(), timed.match(value).hasMatch()};
+    return {LyricsAnswer::ShowText, value.toStdString()};
 }
 
 }  // namespace

@@ -115,8 +115,18 @@ void TextCatalogue::Drop(Purpose purpose) {
 }
 
 void TextCatalogue::FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) {
-    resolver_.QuerySongLocation(Purpose::Lyrics, song.title, song.singer,
-                                [this, then = std::move(then)] { then(LyricsFromLocation()); });
+    resolver_.QuerySongLocation(
+        Purpose::Lyrics, song.title, song.singer, [this, then = std::move(then)] {
+            const LyricsAnswer found = LyricsFromLocation();
+            if (found.kind != LyricsAnswer::OpenAddress) return then(found);
+            // Lyrics text shows in the program's own window; a web page, or no answer, goes to
+            // the browser, which shows what it can.
+            requests_.Fetch(Purpose::Lyrics, found.text, [then, found](const std::string& body) {
+                const size_t first = body.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+                const bool text = first != std::string::npos && body[first] != '<';
+                then(text ? LyricsAnswer{LyricsAnswer::ShowText, body} : found);
+            });
+        });
 }
 
 LyricsAnswer TextCatalogue::LyricsFromLocation() {

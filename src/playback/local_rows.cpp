@@ -1,9 +1,7 @@
 #include "playback/local_rows.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "playback/file_tags.h"
 #include "state/app_state.h"
@@ -19,15 +17,9 @@ std::string TitleOf(const FileTags& tags, const std::string& path) {
                            : QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 }
 
-LyricsAnswer LyricsBeside(const std::string& path) {
+QString LyricsBeside(const std::string& path) {
     const QFileInfo song(QString::fromStdString(path));
-    QFile file(song.dir().filePath(song.completeBaseName() + ".lrc"));
-    if (!file.open(QIODevice::ReadOnly)) return {LyricsAnswer::NotFound, {}};
-    const QString text = QString::fromUtf8(file.readAll()).trimmed();
-    if (text.isEmpty()) return {LyricsAnswer::NotFound, {}};
-    static const QRegularExpression timed(R"(^\[\d+:\d+(\.\d+)?\])",
-                                          QRegularExpression::MultilineOption);
-    return {LyricsAnswer::ShowText, text.toStdString(), timed.match(text).hasMatch()};
+    return song.dir().filePath(song.completeBaseName() + ".lrc");
 }
 
 }  // namespace
@@ -79,11 +71,16 @@ void LocalRows::Locate(Purpose purpose, const SongRef& song,
 
 void LocalRows::FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) {
     if (song.path.empty()) {
+        lyricsFiles_.Drop();
         catalogue_.FindLyrics(song, std::move(then));
         return;
     }
     catalogue_.Drop(Purpose::Lyrics);
-    then(LyricsBeside(song.path));
+    lyricsFiles_.Read(LyricsBeside(song.path), [then](const std::optional<std::string>& text) {
+        const QString lyrics = QString::fromStdString(text.value_or("")).trimmed();
+        if (lyrics.isEmpty()) return then({LyricsAnswer::NotFound, {}});
+        then({LyricsAnswer::ShowText, lyrics.toStdString()});
+    });
 }
 
 void LocalRows::SongStarted(const SongRef& song) {

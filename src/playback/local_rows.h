@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/catalogue_source.h"
+#include "playback/lyrics_file.h"
 
 struct AppState;
 class MainWindow;
@@ -30,7 +31,7 @@ class LocalRows : public CatalogueSource {
     SongRef SongOfRow(int row) const override;
     void Locate(Purpose purpose, const SongRef& song,
                 std::function<void(const SongLocation&)> then) override;
-    // A file's lyrics are the .lrc file beside it.
+    // A file's lyrics are the .lrc file beside it, read off the window's thread.
     void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) override;
     void Drop(Purpose purpose) override { catalogue_.Drop(purpose); }
     std::string ShownAddress(const std::string& address) const override {
@@ -44,4 +45,5 @@ class LocalRows : public CatalogueSource {
     CatalogueSource& catalogue_;
     std::map<int, SongRef> files_;  // by row
     QObject context_;               // of the connection that forgets the rows
+    LyricsFileReader lyricsFiles_;
 };

@@ -38,7 +38,7 @@ void Lyrics::Show(const LyricsAnswer& answer) {
         case LyricsAnswer::ShowText:
             if (!lyricsWindow_)
                 lyricsWindow_ = std::make_unique<LyricsWindow>(window_.MP3播放器, &window_);
-            lyricsWindow_->ShowLyrics(answer.text, answer.synced);
+            lyricsWindow_->ShowLyrics(answer.text);
             return;
     }
 }

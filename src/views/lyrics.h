@@ -11,8 +11,9 @@ class MainWindow;
 class Notices;
 class UrlOpener;
 
-// The lyrics of the selected song: a lyrics file opens in the web browser, lyrics the source
-// hands over as text show in a lyrics window of the program's own.
+// The lyrics of the selected song: lyrics the source hands over as text (timed or not) show in a
+// lyrics window of the program's own; a lyrics address that serves a web page opens in the
+// browser.
 class Lyrics {
   public:
     Lyrics(MainWindow& window, CatalogueSource& source, Dialogs& dialogs, UrlOpener& opener,

@@ -113,6 +113,7 @@ class TestSubsonicCatalogue : public QObject {
     void lyricsShowInTheirOwnWindow();
     void syncedLyricsFollowTheSong();
     void missingLyricsAreSaidPlainly();
+    void startsNoStampHoldsShowAsText();
 };
 
 void TestSubsonicCatalogue::readsTheServerAddress_data() {
@@ -557,6 +558,24 @@ void TestSubsonicCatalogue::missingLyricsAreSaidPlainly() {
     QCOMPARE(QString::fromStdString(c.h.dialogs.messages[0].text),
              QString("抱歉,该歌曲歌词未找到!"));
     QVERIFY(!c.h.app->lyrics.window());
+}
+
+// A server's start that no time stamp can hold (or none at all) leaves its line unstamped:
+// shown, in its place, without crashing the reading.
+void TestSubsonicCatalogue::startsNoStampHoldsShowAsText() {
+    ServerCase c;
+    c.server.extensions = {"songLyrics"};
+    c.server.syncedLyrics["9f1c-06"] =
+        QJsonArray{QJsonObject{{"start", 1000}, {"value", "一群嗜血的蚂蚁"}},
+                   QJsonObject{{"start", 1e17}, {"value", "被腐肉所吸引"}},
+                   QJsonObject{{"start", -5}, {"value", "我面无表情"}},
+                   QJsonObject{{"start", "soon"}, {"value", "看孤独的风景"}}};
+    c.lyricsOfFirstOf("夜曲");
+    LyricsWindow* window = c.h.app->lyrics.window();
+    QVERIFY(window && window->isVisible());
+    QStringList lines;
+    for (int i = 0; i < window->lines()->count(); ++i) lines << window->lines()->item(i)->text();
+    QCOMPARE(lines, (QStringList{"一群嗜血的蚂蚁", "被腐肉所吸引", "我面无表情", "看孤独的风景"}));
 }
 
 QTEST_MAIN(TestSubsonicCatalogue)

@@ -393,13 +393,12 @@ void TestLocalRows::findsLyricsBesideTheFile() {
     LyricsAnswer answer;
     h.app->catalogue.FindLyrics(h.app->catalogue.SongOfRow(0),
                                 [&answer](const LyricsAnswer& found) { answer = found; });
-    QCOMPARE(int(answer.kind), int(LyricsAnswer::ShowText));
-    QVERIFY(answer.synced);
+    QTRY_COMPARE_WITH_TIMEOUT(int(answer.kind), int(LyricsAnswer::ShowText), kTimeoutMs);
     QCOMPARE(Q(answer.text), QString("[00:00.10]第一句\n[00:00.20]第二句"));
 
     h.window().播放列表框->setSelectedRow(1);
     emit h.window().歌词项->chosen();
-    QCOMPARE(h.dialogs.messages.size(), size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(h.dialogs.messages.size(), size_t(1), kTimeoutMs);
     QCOMPARE(Q(h.dialogs.messages[0].text), QString("抱歉,该歌曲歌词未找到!"));
 }
 

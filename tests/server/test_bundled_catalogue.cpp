@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QListWidget>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/service_library.h"
+#include "views/lyrics_window.h"
 #include "views/private_copy_opener.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +40,8 @@ namespace {
 
 const LibrarySong kSongs[] = {
     {"river.wav", "Lan Yue", "Mo Qi", "Folk", 2001, "[00:01.00]Blue moon over the river\n"},
-    {"sub/星光.wav", "星光 小路", "林雨", "Folk", 2001, nullptr},
+    // Lyrics that are a web page, as another catalogue might serve.
+    {"sub/星光.wav", "星光 小路", "林雨", "Folk", 2001, "<!DOCTYPE html>\n<p>星光照在小路上</p>\n"},
 };
 
 // The program as main() wires it, on libmpv, libcurl and the real transfer engine, with the
@@ -177,7 +180,8 @@ class TestBundledCatalogue : public QObject {
         QVERIFY(QDir(dir_.filePath("runtime")).entryList({"*.token"}, QDir::Files).isEmpty());
     }
 
-    // libmpv, the transfer engine and the lyrics opener all reach the service with the secret.
+    // libmpv, the transfer engine and the lyrics lookup all reach the service with the secret:
+    // the lyrics, an LRC file, show in the program's window.
     void playsDownloadsAndShowsLyrics() {
         Client& c = *client_;
         c.SelectTitle("Lan Yue");
@@ -197,11 +201,26 @@ class TestBundledCatalogue : public QObject {
 
         c.app.window.歌词项->choose();
         QVERIFY(DrainRequests(c.app));
+        LyricsWindow* window = c.app.lyrics.window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(window->lines()->count(), 1);
+        QCOMPARE(window->lines()->item(0)->text(), QString("Blue moon over the river"));
+        QVERIFY(c.browser.opened.empty());
+        QVERIFY(c.dialogs.messages.empty());
+    }
+
+    // Lyrics that are a web page go to the browser, which cannot send the secret: it gets a
+    // private copy.
+    void webPageLyricsOpenAPrivateCopy() {
+        Client& c = *client_;
+        c.SelectTitle("星光 小路");
+        c.app.window.歌词项->choose();
+        QVERIFY(DrainRequests(c.app));
         QTRY_COMPARE_WITH_TIMEOUT(c.browser.opened.size(), size_t(1), kServiceTimeout);
         const QUrl copy(QString::fromStdString(c.browser.opened[0]));
         QVERIFY(copy.isLocalFile());
         QVERIFY(copy.toLocalFile().startsWith(dir_.filePath("runtime") + "/"));
-        QCOMPARE(ReadFile(copy.toLocalFile()), std::string(kSongs[0].lyrics));
+        QCOMPARE(ReadFile(copy.toLocalFile()), std::string(kSongs[1].lyrics));
         struct stat info = {};
         QCOMPARE(::stat(copy.toLocalFile().toUtf8().constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);

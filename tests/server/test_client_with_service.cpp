@@ -1,10 +1,12 @@
 // The client's catalogue code against the bundled catalogue service, both real, on 127.0.0.1:
-// lists, searches, song addresses played by libmpv, lyrics addresses, hot keywords and downloads
+// lists, searches, song addresses played by libmpv, lyrics shown, hot keywords and downloads
 // through the real transfer engine, over a small library of tagged WAV files generated here.
+#include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -22,6 +24,7 @@
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/service_library.h"
+#include "views/lyrics_window.h"
 
 namespace fs = std::filesystem;
 
@@ -263,29 +266,35 @@ class TestClientWithService : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Stopped), kServiceTimeout);
     }
 
-    // The lyrics address handed to the browser serves the .lrc beside the song; a song without
-    // lyrics opens nothing and shows nothing.
-    void lyricsAddress_data() {
+    // The .lrc beside the song, fetched from the service, shows in the lyrics window, not the
+    // browser; a song without lyrics opens nothing and shows nothing.
+    void lyricsShowInTheWindow_data() {
         QTest::addColumn<std::string>("title");
         for (const auto& s : kSongs) QTest::newRow(s.title) << std::string(s.title);
     }
-    void lyricsAddress() {
+    void lyricsShowInTheWindow() {
         QFETCH(std::string, title);
         Client& c = *client_;
         const LibrarySong& song = SongTitled(title);
         QVERIFY(c.SelectSong(song));
+        if (c.app.lyrics.window()) c.app.lyrics.window()->hide();
         c.window().歌词项->choose();
         QVERIFY(DrainRequests(c.app));
         QVERIFY(c.dialogs.messages.empty());
+        QVERIFY(c.opener.opened.empty());
+        LyricsWindow* window = c.app.lyrics.window();
         if (!song.lyrics) {
             QCOMPARE(c.app.state.lyricsId, std::string("0"));
-            QVERIFY(c.opener.opened.empty());
+            QVERIFY(!window || !window->isVisible());
             return;
         }
-        QCOMPARE(c.opener.opened.size(), size_t(1));
-        const std::string url = c.opener.opened[0];
-        QVERIFY2(url.rfind("http://" + server_->host() + "/bdlrc/", 0) == 0, url.c_str());
-        QCOMPARE(c.http.FetchText(url), std::string(song.lyrics));
+        QVERIFY2(c.app.state.lyricsUrl.rfind("http://" + server_->host() + "/bdlrc/", 0) == 0,
+                 c.app.state.lyricsUrl.c_str());
+        QVERIFY(window && window->isVisible());
+        // The lyrics are one line after a stamp of ten bytes.
+        const std::string line(song.lyrics + 10, std::strlen(song.lyrics) - 11);
+        QCOMPARE(window->lines()->count(), 1);
+        QCOMPARE(window->lines()->item(0)->text(), QString::fromStdString(line));
     }
 
     // A fresh service lists singers; a keyword found by a search then comes first, and picking

@@ -1,12 +1,23 @@
+#include <QAccessible>
+#include <QApplication>
+#include <QListWidget>
 #include <QTest>
 
 #include "support/app_harness.h"
 #include "support/location_requests.h"
 #include "support/notification_service.h"
+#include "views/lyrics_window.h"
 
 namespace {
 
 const char kNotFound[] = "抱歉,该歌曲歌词未找到!";
+// Where the catalogue keeps the lyrics of id 345.
+const char kLyricsPath[] = "/bdlrc/3/345.lrc";
+const char kWebPage[] = "\n<!DOCTYPE html>\n<html><body>\n[00:01.00]一\n</body></html>";
+// After the offset: 一 at 1 s, 二 at 2.5 s and 8.5 s, 三 at 4.5 s.
+const char kTimed[] =
+    "[ti:夜曲]\r\n[ar:周杰伦]\r\n[al:十一月的萧邦]\r\n[by:]\r\n[offset:+500]\r\n"
+    "[00:01.50]一\r\n[00:03.00][00:09.00]二\r\n[00:05.00]三\r\n";
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -66,6 +77,10 @@ class TestLyrics : public QObject {
     void noUsableRowDoesNothing_data();
     void noUsableRowDoesNothing();
     void tellsWhenNoProgramOpensIt();
+    void timedLyricsShowInTheWindow();
+    void highlightFollowsTheSong_data();
+    void highlightFollowsTheSong();
+    void webPageOpensInTheBrowser();
 };
 
 void TestLyrics::opensLyricsAddress_data() {
@@ -98,7 +113,8 @@ void TestLyrics::opensLyricsAddress() {
     QCOMPARE(Q(c.h.state().lyricsId), id);
     QCOMPARE(Qs(c.h.state().lyricsDirParts), parts);
     QVERIFY(c.h.dialogs.messages.empty());
-    QCOMPARE(c.h.fixture.targets(), std::vector<std::string>{c.target});
+    // The lyrics file is asked for first: it is no lyrics text here, so the browser shows it.
+    QCOMPARE(c.h.fixture.targets(), (std::vector<std::string>{c.target, path.toStdString()}));
     c.verifyUntouched();
 }
 
@@ -141,7 +157,8 @@ void TestLyrics::rowWithoutSingerIsQueriedByTitle() {
     c.choose();
     QCOMPARE(Q(c.h.state().songQuery), QString("Song$$"));
     QCOMPARE(c.h.fixture.targets(),
-             std::vector<std::string>{"/x?op=12&count=1&mtype=2&title=Song$$$$$$&listenreelect=0"});
+             (std::vector<std::string>{"/x?op=12&count=1&mtype=2&title=Song$$$$$$&listenreelect=0",
+                                       kLyricsPath}));
     QCOMPARE(c.h.opener.opened.size(), size_t(1));
 }
 
@@ -149,8 +166,9 @@ void TestLyrics::twiceForTheSameRowAsksTwice() {
     LyricsCase c("<lrcid>345</lrcid>");
     c.choose();
     c.choose();
-    QCOMPARE(c.h.fixture.targets(), (std::vector<std::string>{c.target, c.target}));
-    const std::string url = c.h.fixture.url("/bdlrc/3/345.lrc");
+    QCOMPARE(c.h.fixture.targets(),
+             (std::vector<std::string>{c.target, kLyricsPath, c.target, kLyricsPath}));
+    const std::string url = c.h.fixture.url(kLyricsPath);
     QCOMPARE(c.h.opener.opened, (std::vector<std::string>{url, url}));
 }
 
@@ -179,13 +197,76 @@ void TestLyrics::tellsWhenNoProgramOpensIt() {
     NotificationService service;
     QVERIFY2(service.Register(), "no session bus: run through scripts/test.sh");
     LyricsCase c("<lrcid>345</lrcid>");
+    c.h.fixture.setResponse(kLyricsPath, kWebPage);
     c.choose();
     QCOMPARE(c.h.opener.opened.size(), size_t(1));
     c.h.opener.failed("没有可用的浏览器");
     QTRY_COMPARE_WITH_TIMEOUT(service.notices.size(), size_t(1), 5000);
     QCOMPARE(service.notices[0].summary, QString("歌词无法打开"));
     QCOMPARE(service.notices[0].body,
-             Q(c.h.fixture.url("/bdlrc/3/345.lrc")) + QString(":没有可用的浏览器"));
+             Q(c.h.fixture.url(kLyricsPath)) + QString(":没有可用的浏览器"));
+}
+
+// The catalogue's lyrics file, an LRC text, shows in the program's window: its header lines are
+// not lines of the song. The window takes the keyboard, so that Escape closes it even where no
+// window manager hands it over, and assistive tools find the list by name.
+void TestLyrics::timedLyricsShowInTheWindow() {
+    LyricsCase c("<lrcid>345</lrcid>");
+    c.h.fixture.setResponse(kLyricsPath, kTimed);
+    c.choose();
+    QVERIFY(c.h.opener.opened.empty());
+    QVERIFY(c.h.dialogs.messages.empty());
+    LyricsWindow* window = c.h.app->lyrics.window();
+    QVERIFY(window && window->isVisible());
+    QStringList lines;
+    for (int i = 0; i < window->lines()->count(); ++i) lines << window->lines()->item(i)->text();
+    QCOMPARE(lines, (QStringList{"一", "二", "三", "二"}));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window->lines())->text(QAccessible::Name),
+             QString("歌词"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), window, 5000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!window->isVisible());
+}
+
+void TestLyrics::highlightFollowsTheSong_data() {
+    QTest::addColumn<QList<double>>("positions");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("before the first line") << QList<double>{0.5} << QList<int>{-1};
+    QTest::newRow("line by line, offset applied")
+        << QList<double>{1.0, 2.4, 2.5, 4.6, 8.5, 300} << QList<int>{0, 0, 1, 2, 3, 3};
+    QTest::newRow("seeking back") << QList<double>{9, 1.2} << QList<int>{3, 0};
+}
+
+// The line being sung is the current, selected line, as assistive tools see it too.
+void TestLyrics::highlightFollowsTheSong() {
+    QFETCH(QList<double>, positions);
+    QFETCH(QList<int>, rows);
+    LyricsCase c("<lrcid>345</lrcid>");
+    c.h.fixture.setResponse(kLyricsPath, kTimed);
+    c.h.player.positionSeconds = 0;
+    c.choose();
+    LyricsWindow* window = c.h.app->lyrics.window();
+    QVERIFY(window);
+    QAccessibleTableInterface* table =
+        QAccessible::queryAccessibleInterface(window->lines())->tableInterface();
+    QVERIFY(table);
+    for (qsizetype i = 0; i < positions.size(); ++i) {
+        c.h.player.positionSeconds = positions[i];
+        window->FollowSong();
+        if (rows[i] >= 0) QCOMPARE(window->lines()->currentRow(), rows[i]);
+        for (int row = 0; row < window->lines()->count(); ++row)
+            QCOMPARE(table->cellAt(row, 0)->state().selected, row == rows[i]);
+    }
+}
+
+// A catalogue whose lyrics address serves a web page still has the browser show it.
+void TestLyrics::webPageOpensInTheBrowser() {
+    LyricsCase c("<lrcid>345</lrcid>");
+    c.h.fixture.setResponse(kLyricsPath, kWebPage);
+    c.choose();
+    QCOMPARE(Qs(c.h.opener.opened), QStringList{Q(c.h.fixture.url(kLyricsPath))});
+    QVERIFY(!c.h.app->lyrics.window());
 }
 
 QTEST_MAIN(TestLyrics)
