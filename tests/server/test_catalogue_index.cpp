@@ -145,6 +145,15 @@ std::map<std::string, uint32_t> IdsOf(int port, const std::vector<std::string>& 
     return ids;
 }
 
+// The ids a run over the library gives these titles, once its index is written; empty when
+// it does not list them all.
+std::map<std::string, uint32_t> IdsOfRun(const QStringList& arguments,
+                                         const std::vector<std::string>& titles) {
+    Service run(arguments);
+    if (run.Ready() != static_cast<int>(titles.size())) return {};
+    return IdsOf(run.Port(), titles);
+}
+
 std::vector<std::string> Numbered(const std::string& stem, int count) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) names.push_back(stem + std::to_string(i));
@@ -305,12 +314,8 @@ class TestCatalogueIndex : public QObject {
         QFETCH(bool, setAside);
         const auto titles = Numbered("song ", 10);
         for (const auto& title : titles) Song(title);
-        std::map<std::string, uint32_t> ids;
-        {
-            Service first(Arguments());
-            QCOMPARE(first.Ready(), 10);
-            ids = IdsOf(first.Port(), titles);
-        }
+        auto ids = IdsOfRun(Arguments(), titles);
+        QCOMPARE(ids.size(), titles.size());
         QVERIFY(Sql(database_, change.toUtf8().constData()));
         Service second(Arguments());
         QCOMPARE(second.Ready(), 10);
@@ -332,12 +337,8 @@ class TestCatalogueIndex : public QObject {
                                     QString::fromStdString((disk / "index.sqlite").string())};
         const auto old = Numbered("old ", 30), added = Numbered("new ", 20);
         for (const auto& title : old) Song(title);
-        std::map<std::string, uint32_t> ids;
-        {
-            Service first(arguments);
-            QCOMPARE(first.Ready(), 30);
-            ids = IdsOf(first.Port(), old);
-        }
+        auto ids = IdsOfRun(arguments, old);
+        QCOMPARE(ids.size(), old.size());
         Fill(disk / "filler");
         for (int run = 0; run < 2; ++run) {
             Service full(arguments);
@@ -403,12 +404,8 @@ class TestCatalogueIndex : public QObject {
     void killedWriterLeavesTheIndexWhole() {
         const auto titles = Numbered("song ", 40);
         for (const auto& title : titles) Song(title);
-        std::map<std::string, uint32_t> ids;
-        {
-            Service first(Arguments());
-            QCOMPARE(first.Ready(), 40);
-            ids = IdsOf(first.Port(), titles);
-        }
+        auto ids = IdsOfRun(Arguments(), titles);
+        QCOMPARE(ids.size(), titles.size());
         // A cache this small spills the changes into the file before the kill.
         const QString writer = QString(
             "import os, sqlite3, sys\n"
