@@ -16,6 +16,7 @@
 #include "catalogue.h"
 #include "connection_stream.h"
 #include "ranges.h"
+#include "search_fold.h"
 #include "service.h"
 #include "text.h"
 
@@ -70,12 +71,13 @@ void CheckLocation(const std::string& body) {
 void CheckSearch(std::string_view keyword) {
     const auto& index = *Index();
     const auto found = index.Search(keyword);
-    const std::string needle = catalogue::FoldCase(catalogue::CleanField(keyword));
+    const std::string needle = catalogue::FoldForSearch(catalogue::CleanField(keyword));
     if (needle.empty()) return;
     for (uint32_t id = 1; id <= index.size(); ++id) {
         const auto* song = index.Find(id);
-        const bool plain = catalogue::FoldCase(song->title).find(needle) != std::string::npos ||
-                           catalogue::FoldCase(song->singer).find(needle) != std::string::npos;
+        const bool plain =
+            catalogue::FoldForSearch(song->title).find(needle) != std::string::npos ||
+            catalogue::FoldForSearch(song->singer).find(needle) != std::string::npos;
         if (plain) Require(std::find(found.begin(), found.end(), song) != found.end());
     }
 }

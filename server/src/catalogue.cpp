@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "search_fold.h"
 #include "text.h"
 
 namespace catalogue {
@@ -140,6 +141,8 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     genres.reserve(records.size());
     starts_.reserve(records.size() + 1);
     titleEnds_.reserve(records.size());
+    singerEnds_.reserve(records.size());
+    byId_.reserve(records.size());
     uint32_t nextId = 1;
     // Names of each file with several inside the library; a file with more names than these
     // has one outside.
@@ -157,6 +160,7 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         if (s.title.empty()) s.title = "无题";
         s.singer = CleanField(r.singer);
         s.genre = CleanField(r.genre);
+        s.album = CleanField(r.album);
         s.year = r.year > 0 && r.year < 10000 ? r.year : 0;
         s.file = r.file.string();
         s.lyrics = r.lyrics.string();
@@ -164,17 +168,21 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         s.stamp = r.stamp;
         s.linkedOutside =
             r.stamp.links > 1 && names[Mix64(r.stamp.device) ^ r.stamp.inode] < r.stamp.links;
-        if (byId_.size() <= s.id) byId_.resize(s.id + 1, 0);
-        byId_[s.id] = static_cast<uint32_t>(songs_.size() + 1);
+        byId_.emplace_back(s.id, static_cast<uint32_t>(songs_.size()));
 
-        const std::string foldedTitle = FoldCase(s.title), foldedSinger = FoldCase(s.singer);
+        // Folded once here, so that a search folds only its keyword.
+        const std::string foldedTitle = FoldForSearch(s.title);
+        const std::string foldedSinger = FoldForSearch(s.singer);
         starts_.push_back(static_cast<uint32_t>(text_.size()));
         text_ += foldedTitle;
         titleEnds_.push_back(static_cast<uint32_t>(text_.size()));
         text_.push_back(kFieldSep);
         text_ += foldedSinger;
+        singerEnds_.push_back(static_cast<uint32_t>(text_.size()));
+        text_.push_back(kFieldSep);
+        text_ += FoldForSearch(s.album);
         text_.push_back(kRecordSep);
-        genres.push_back(FoldCase(s.genre));
+        genres.push_back(FoldForSearch(s.genre));
         scripts_.push_back(ScriptsOf(s.title, s.singer));
 
         const auto index = static_cast<uint32_t>(songs_.size());
@@ -185,10 +193,13 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         songs_.push_back(std::move(s));
     }
     starts_.push_back(static_cast<uint32_t>(text_.size()));
+    nextId_ = nextId;
+    // Usually sorted already: the first scan numbers the songs in path order.
+    if (!std::is_sorted(byId_.begin(), byId_.end())) std::sort(byId_.begin(), byId_.end());
     std::vector<uint64_t> holders;  // trigram << 32 | song index
     holders.reserve(text_.size());
     for (uint32_t index = 0; index < songs_.size(); ++index) {
-        for (const auto field : {FoldedTitle(index), FoldedSinger(index)}) {
+        for (const auto field : {FoldedTitle(index), FoldedSinger(index), FoldedAlbum(index)}) {
             for (size_t i = 0; i + 3 <= field.size(); ++i) {
                 holders.push_back(static_cast<uint64_t>(Trigram(field.data() + i)) << 32 | index);
             }
@@ -221,15 +232,17 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
 }
 
 const Song* Catalogue::Find(uint32_t id) const {
-    if (id >= byId_.size() || byId_[id] == 0) return nullptr;
-    return &songs_[byId_[id] - 1];
+    const auto at = std::lower_bound(byId_.begin(), byId_.end(), std::pair(id, 0u));
+    if (at == byId_.end() || at->first != id) return nullptr;
+    return &songs_[at->second];
 }
 
 std::vector<SongRecord> Catalogue::Records() const {
     std::vector<SongRecord> records;
     records.reserve(songs_.size());
     for (const Song& s : songs_) {
-        records.push_back({s.title, s.singer, s.genre, s.year, s.file, s.lyrics, s.id, s.stamp});
+        records.push_back(
+            {s.title, s.singer, s.genre, s.year, s.file, s.lyrics, s.id, s.stamp, s.album});
     }
     return records;
 }
@@ -240,6 +253,11 @@ std::string_view Catalogue::FoldedTitle(size_t index) const {
 
 std::string_view Catalogue::FoldedSinger(size_t index) const {
     const uint32_t from = titleEnds_[index] + 1;
+    return std::string_view(text_).substr(from, singerEnds_[index] - from);
+}
+
+std::string_view Catalogue::FoldedAlbum(size_t index) const {
+    const uint32_t from = singerEnds_[index] + 1;
     return std::string_view(text_).substr(from, starts_[index + 1] - 1 - from);
 }
 
@@ -275,9 +293,11 @@ void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
         }
         for (const uint32_t index : fewest) {
             if (FoldedTitle(index).find(needle) != std::string_view::npos) {
-                visit(index, true);
+                visit(index, kTitle);
             } else if (FoldedSinger(index).find(needle) != std::string_view::npos) {
-                visit(index, false);
+                visit(index, kSinger);
+            } else if (FoldedAlbum(index).find(needle) != std::string_view::npos) {
+                visit(index, kAlbum);
             }
         }
         return;
@@ -290,19 +310,22 @@ void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
         if (hit == nullptr) return;
         const size_t offset = static_cast<const char*>(hit) - base;
         index = RecordAt(offset, index);
-        visit(index, offset + needle.size() <= titleEnds_[index]);
+        const size_t end = offset + needle.size();
+        visit(index, end <= titleEnds_[index]    ? kTitle
+                     : end <= singerEnds_[index] ? kSinger
+                                                 : kAlbum);
         pos = starts_[index + 1];
     }
 }
 
 std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {
-    std::string cleaned = FoldCase(CleanField(keyword));
+    std::string cleaned = FoldForSearch(CleanField(keyword));
     if (cleaned.empty() || limit == 0) return {};
 
     // Ranks, best first: title and singer both named ("title - singer"), then exact title,
-    // title prefix, title anywhere, singer. Hits arrive in id order, so each rank keeps the
-    // first `limit` songs and the scan never sorts.
-    constexpr int kRanks = 6;
+    // title prefix, title anywhere, singer, album. Hits arrive in index order, so each rank
+    // keeps the first `limit` songs and the scan never sorts.
+    constexpr int kRanks = 7;
     std::vector<uint32_t> ranked[kRanks];
     std::vector<bool> taken;
     auto add = [&](int rank, size_t index) {
@@ -316,8 +339,8 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         const auto title = Trim(std::string_view(cleaned).substr(0, dash));
         const auto singer = Trim(std::string_view(cleaned).substr(dash + 3));
         if (title.empty()) continue;
-        ForEachHolding(title, [&](size_t index, bool inTitle) {
-            if (!inTitle) return;
+        ForEachHolding(title, [&](size_t index, Field field) {
+            if (field != kTitle) return;
             const auto songSinger = FoldedSinger(index);
             const bool singerOk = songSinger.find(singer) != std::string_view::npos ||
                                   (songSinger.empty() && singer == "orvanta");
@@ -329,9 +352,9 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         });
     }
 
-    ForEachHolding(cleaned, [&](size_t index, bool inTitle) {
+    ForEachHolding(cleaned, [&](size_t index, Field field) {
         if (!taken.empty() && taken[index]) return;
-        if (!inTitle) return add(5, index);
+        if (field != kTitle) return add(field == kSinger ? 5 : 6, index);
         const auto title = FoldedTitle(index);
         add(title == cleaned ? 2 : title.substr(0, cleaned.size()) == cleaned ? 3 : 4, index);
     });
@@ -435,7 +458,7 @@ const Song* Catalogue::Locate(std::string_view query) const {
         })) {
         return &songs_[*at];
     }
-    const std::string foldedTitle = FoldCase(title), foldedSinger = FoldCase(singer);
+    const std::string foldedTitle = FoldForSearch(title), foldedSinger = FoldForSearch(singer);
     if (auto at = foldedKeys_.Find(KeyHash(foldedTitle, foldedSinger), [&](uint32_t i) {
             return FoldedTitle(i) == foldedTitle && FoldedSinger(i) == foldedSinger;
         })) {

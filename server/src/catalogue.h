@@ -33,6 +33,7 @@ struct SongRecord {
     std::filesystem::path lyrics;  // empty: the song has no lyrics
     uint32_t id = 0;               // 0: one above the highest id of the records
     FileStamp stamp;
+    std::string album;
 };
 
 struct Song {
@@ -41,6 +42,7 @@ struct Song {
     std::string title;      // as listed: safe inside "<name>title$$singer</name>"
     std::string singer;
     std::string genre;
+    std::string album;
     int year = 0;
     std::string file;
     std::string lyrics;
@@ -64,10 +66,11 @@ class Catalogue {
     // Every song in path order, as records that rebuild the same index.
     std::vector<SongRecord> Records() const;
     // One above the highest id.
-    uint32_t NextId() const { return static_cast<uint32_t>(byId_.size()); }
+    uint32_t NextId() const { return nextId_; }
 
-    // Songs whose title or singer contains the keyword, ignoring case; "title - singer" also
-    // finds that song. Best matches first: exact title, title prefix, title, singer.
+    // Songs whose title, singer or album contains the keyword, folded (FoldForSearch); "title -
+    // singer" also finds that song. Best matches first: exact title, title prefix, title,
+    // singer, album.
     std::vector<const Song*> Search(std::string_view keyword, size_t limit = 200) const;
 
     // The songs of a chart; never empty while the library has songs. `themed` tells whether
@@ -114,23 +117,28 @@ class Catalogue {
     bool Matches(const ChartLine& line, size_t index, std::span<const std::string> genres) const;
     std::string_view FoldedTitle(size_t index) const;
     std::string_view FoldedSinger(size_t index) const;
+    std::string_view FoldedAlbum(size_t index) const;
     // The record holding text_[offset], searched onwards from record `from` (hits come in order).
     size_t RecordAt(size_t offset, size_t from) const;
     // The songs holding a three-byte sequence; empty when none does.
     std::span<const uint32_t> SongsHolding(uint32_t trigram) const;
-    // Calls visit(index, inTitle) once per song whose folded title or singer holds `needle`, in
-    // index order.
+    enum Field { kTitle, kSinger, kAlbum };
+    // Calls visit(index, field) once per song whose folded title, singer or album holds
+    // `needle`, in index order; `field` is the first that holds it.
     template <class Visit>
     void ForEachHolding(std::string_view needle, Visit&& visit) const;
 
     std::vector<Song> songs_;
-    std::vector<uint32_t> byId_;       // id -> index + 1; 0 where no song has the id
-    std::vector<uint8_t> scripts_;     // the scripts of title and singer, as ScriptBit flags
-    std::vector<uint32_t> starts_;     // record starts in text_, plus the end
-    std::vector<uint32_t> titleEnds_;  // the separator between title and singer
-    // Folded "title\x1Fsinger\x1E" of every song, searched as one block.
+    // (id, index) sorted by id: ids may be far apart, so no table indexed by id.
+    std::vector<std::pair<uint32_t, uint32_t>> byId_;
+    uint32_t nextId_ = 1;
+    std::vector<uint8_t> scripts_;      // the scripts of title and singer, as ScriptBit flags
+    std::vector<uint32_t> starts_;      // record starts in text_, plus the end
+    std::vector<uint32_t> titleEnds_;   // the separator between title and singer
+    std::vector<uint32_t> singerEnds_;  // the separator between singer and album
+    // Folded "title\x1Fsinger\x1Falbum\x1E" of every song, searched as one block.
     std::string text_;
-    // Every three-byte sequence of a folded title or singer, sorted; the songs holding
+    // Every three-byte sequence of a folded title, singer or album, sorted; the songs holding
     // trigrams_[k] are songsOf_[firsts_[k]] up to songsOf_[firsts_[k + 1]], in index order. A
     // search only looks at the songs of its rarest sequence.
     std::vector<uint32_t> trigrams_;

@@ -1,5 +1,6 @@
 #include "charts.h"
 
+#include "search_fold.h"
 #include "text.h"
 
 namespace catalogue {
@@ -56,7 +57,7 @@ bool ParseYear(std::string_view text, int& year) {
 bool ParseTerms(std::string_view value, std::vector<std::string>& terms) {
     for (const auto item : Split(value, ',')) {
         const auto term = Trim(item);
-        if (!term.empty()) terms.push_back(FoldCase(term));
+        if (!term.empty()) terms.push_back(FoldForSearch(term));
     }
     return !terms.empty();
 }

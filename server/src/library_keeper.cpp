@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <iostream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +15,11 @@ namespace catalogue {
 namespace {
 
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
+// Songs gone from the library kept to give their ids back, at most.
+constexpr size_t kKeepDeparted = 65536;
+// The wait before writing the index again after it refused, doubled up to the longest.
+constexpr auto kFirstRetry = std::chrono::seconds(2);
+constexpr auto kLongestRetry = std::chrono::seconds(64);
 
 std::string_view FolderOf(const std::string& file) {
     return std::string_view(file).substr(0, file.rfind('/'));
@@ -33,6 +39,7 @@ void TakeTags(SongRecord& to, const SongRecord& from) {
     to.singer = from.singer;
     to.genre = from.genre;
     to.year = from.year;
+    to.album = from.album;
 }
 
 }  // namespace
@@ -42,7 +49,7 @@ LibraryKeeper::LibraryKeeper(std::string realRoot, std::string indexFile, ChartT
     : root_(std::move(realRoot)),
       charts_(std::move(charts)),
       events_(std::move(events)),
-      watcher_(root_),
+      watcher_(root_, [this](const std::string& line) { Tell(line); }),
       thread_([this, indexFile = std::move(indexFile)] { Run(indexFile); }) {}
 
 LibraryKeeper::~LibraryKeeper() {
@@ -51,23 +58,87 @@ LibraryKeeper::~LibraryKeeper() {
     thread_.join();
 }
 
+void LibraryKeeper::Tell(const std::string& line) const {
+    if (events_.notice) {
+        events_.notice(line);
+    } else {
+        std::cerr << line << "\n";
+    }
+}
+
 void LibraryKeeper::Run(const std::string& indexFile) {
-    if (!indexFile.empty()) store_ = std::make_unique<IndexStore>(indexFile, root_);
+    if (!indexFile.empty()) {
+        store_ = std::make_unique<IndexStore>(indexFile, root_,
+                                              [this](const std::string& line) { Tell(line); });
+    }
     if (auto kept = store_ ? store_->Load() : std::nullopt) {
         nextId_ = kept->nextId;
         SortByPath(kept->songs);
         const size_t songs = kept->songs.size();
         Publish(std::move(kept->songs));
         events_.ready(songs);
-        Refresh({{root_, true}});
+        Refresh({{root_, true}}, false);
     } else {
         FirstScan();
     }
+    auto retry = std::chrono::duration_cast<std::chrono::milliseconds>(kFirstRetry);
     while (!stop_) {
-        const auto changes = watcher_.Wait();
-        if (changes.empty()) break;
-        Refresh(changes);
+        const bool waiting = store_ && store_->waiting();
+        const auto changes = watcher_.Wait(waiting ? retry : std::chrono::milliseconds::max());
+        if (!changes) break;
+        if (!changes->empty()) Refresh(*changes);
+        if (store_ && store_->waiting() && changes->empty()) {
+            store_->Retry(current_->Records(), nextId_);
+            retry = std::min(retry * 2, std::chrono::milliseconds(kLongestRetry));
+        }
+        if (store_ && !store_->waiting()) retry = kFirstRetry;
     }
+}
+
+void LibraryKeeper::Depart(SongRecord gone) {
+    const std::string path = gone.file.native();
+    departedFiles_.emplace(FileKey(gone.stamp), path);
+    departedOrder_.push_back(path);
+    departed_.insert_or_assign(path, std::move(gone));
+    while (departedOrder_.size() > kKeepDeparted) {
+        const auto old = departed_.find(departedOrder_.front());
+        departedOrder_.pop_front();
+        if (old == departed_.end()) continue;
+        auto [from, to] = departedFiles_.equal_range(FileKey(old->second.stamp));
+        for (; from != to; ++from) {
+            if (from->second == old->first) {
+                departedFiles_.erase(from);
+                break;
+            }
+        }
+        departed_.erase(old);
+    }
+}
+
+bool LibraryKeeper::TakeBack(SongRecord& r) {
+    auto gone = departed_.find(r.file.native());
+    const uint64_t key = FileKey(r.stamp);
+    auto [from, to] = departedFiles_.equal_range(key);
+    if (gone == departed_.end()) {
+        for (auto at = from; at != to; ++at) {
+            const auto same = departed_.find(at->second);
+            if (same != departed_.end() && SameContent(same->second.stamp, r.stamp)) {
+                gone = same;
+                break;
+            }
+        }
+    }
+    if (gone == departed_.end()) return false;
+    r.id = gone->second.id;
+    for (auto [at, end] = departedFiles_.equal_range(FileKey(gone->second.stamp)); at != end;
+         ++at) {
+        if (at->second == gone->first) {
+            departedFiles_.erase(at);
+            break;
+        }
+    }
+    departed_.erase(gone);
+    return true;
 }
 
 void LibraryKeeper::FirstScan() {
@@ -100,13 +171,13 @@ void LibraryKeeper::FirstScan() {
     events_.ready(all.size());
 }
 
-void LibraryKeeper::Refresh(const std::vector<FolderWatcher::Change>& changes) {
+void LibraryKeeper::Refresh(const std::vector<FolderWatcher::Change>& changes, bool recheck) {
     Listing listing;
     for (const auto& change : changes) {
         ListFolder(root_, change.folder, change.deep, listing, &stop_);
     }
     if (stop_) return;
-    watcher_.Add(listing.folders);
+    watcher_.Add(listing.folders, recheck);
     for (const auto& file : listing.outside) events_.outside(file);
     auto covered = [&](const std::string& file) {
         for (const auto& c : changes) {
@@ -155,7 +226,7 @@ void LibraryKeeper::Refresh(const std::vector<FolderWatcher::Change>& changes) {
             // its name.
             matched[old->second] = true;
             r->id = before[old->second].id;
-        } else {
+        } else if (!TakeBack(*r)) {
             r->id = nextId_++;
         }
         unread.push_back(r);
@@ -163,7 +234,9 @@ void LibraryKeeper::Refresh(const std::vector<FolderWatcher::Change>& changes) {
     }
     std::vector<uint32_t> removed;
     for (size_t i = 0; i < before.size(); ++i) {
-        if (!matched[i]) removed.push_back(before[i].id);
+        if (matched[i]) continue;
+        removed.push_back(before[i].id);
+        Depart(std::move(before[i]));
     }
     if (changed.empty() && removed.empty()) return;
     ReadTags(unread, nullptr, &stop_);

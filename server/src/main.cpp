@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
     events.publish = [&service](std::shared_ptr<const catalogue::Catalogue> index) {
         service.Publish(std::move(index));
     };
+    events.notice = Say;
     events.outside = [](const std::string& file) {
         std::cerr << "tamboro-catalogue: skipped " << file
                   << ": it leads outside the library folder\n";

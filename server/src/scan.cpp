@@ -162,6 +162,7 @@ void ReadTags(std::vector<SongRecord*> records, const std::function<void(size_t)
                 r.title = Utf8(tag->title());
                 r.singer = Utf8(tag->artist());
                 r.genre = Utf8(tag->genre());
+                r.album = Utf8(tag->album());
                 r.year = static_cast<int>(tag->year());
             }
             if (r.title.empty()) r.title = r.file.stem().string();

@@ -20,6 +20,7 @@
 #include "charts.h"
 #include "live_server.h"
 #include "scan.h"
+#include "search_fold.h"
 #include "service.h"
 #include "service_process.h"
 #include "service_requests.h"
@@ -215,12 +216,59 @@ class TestCatalogueServer : public QObject {
         QTest::newRow("literal percent") << std::string("100%") << V{};
         QTest::newRow("nothing") << std::string("zzz") << V{};
         QTest::newRow("title prefix ranks before a match inside")
-            << std::string("un") << V{"untitled tune", "Rain & Sun"};
+            << std::string("un") << V{"untitled tune", "Rain & Sun", "Ölberg Nacht"};
     }
     void search() {
         QFETCH(std::string, typed);
         QFETCH(std::vector<std::string>, expected);
         QCOMPARE(Titles(server_->search(typed)), expected);
+    }
+
+    // What people type finds the way tags spell it: case, marks and widths are folded, albums
+    // are searched after titles and singers.
+    void searchFoldsMarksAndWidths_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("titles");  // best first
+        const QStringList muller{"Müller Song", "Plain"}, cafe{"Café del Mar", "Decomposed"};
+        QTest::newRow("muller") << "muller" << muller;
+        QTest::newRow("MÜLLER") << "MÜLLER" << muller;
+        QTest::newRow("cafe") << "cafe" << cafe;
+        QTest::newRow("CAFÉ") << "CAFÉ" << cafe;
+        QTest::newRow("zoe") << "zoe" << QStringList{"Café del Mar"};
+        QTest::newRow("strasse") << "strasse" << QStringList{"Straße"};
+        QTest::newRow("odegaard") << "odegaard" << QStringList{"Straße"};
+        QTest::newRow("елка") << "елка" << QStringList{"Ёлка"};
+        QTest::newRow("half-width to full-width")
+            << "full width" << QStringList{"ＦＵＬＬ Ｗｉｄｔｈ"};
+        QTest::newRow("full-width to half-width") << "ｐｌａｉｎ" << QStringList{"Plain"};
+        QTest::newRow("katakana") << "ガールズ" << QStringList{"Half Width"};
+        QTest::newRow("half-width katakana") << "ｶﾞｰﾙｽﾞ" << QStringList{"Half Width"};
+        QTest::newRow("album") << "blue muller" << QStringList{"Plain"};
+        QTest::newRow("marks differ") << "mäller" << QStringList{};
+    }
+    void searchFoldsMarksAndWidths() {
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, titles);
+        std::vector<catalogue::SongRecord> records(8);
+        const char* fields[][3] = {{"Müller Song", "Ärzte", ""},
+                                   {"Café del Mar", "Zoë", ""},
+                                   {"ＦＵＬＬ Ｗｉｄｔｈ", "", ""},
+                                   {"Half Width", "ｶﾞｰﾙｽﾞ", ""},
+                                   {"Straße", "Ødegaard", ""},
+                                   {"Ёлка", "", ""},
+                                   {"Plain", "Nobody", "Blue Müller Album"},
+                                   {"Decomposed", "Cafe\u0301 Noir", ""}};
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].title = fields[i][0];
+            records[i].singer = fields[i][1];
+            records[i].album = fields[i][2];
+        }
+        const Catalogue index(records);
+        QStringList found;
+        for (const auto* song : index.Search(keyword.toStdString())) {
+            found << QString::fromStdString(song->title);
+        }
+        QCOMPARE(found, titles);
     }
 
     // Over a larger index built from records alone, search finds exactly the songs a plain
@@ -236,7 +284,7 @@ class TestCatalogueServer : public QObject {
         }
         records[1500].singer.clear();
         const Catalogue index(records);
-        auto fold = [](const std::string& text) { return catalogue::FoldCase(text); };
+        auto fold = [](const std::string& text) { return catalogue::FoldForSearch(text); };
         for (const std::string keyword : {"la", "LA", "ö", "Ö", "星光", "mo", "an&", "x", "ri ri",
                                           "lamo", "星光星", "ö星", "zzzz"}) {
             std::set<std::string> expected;
