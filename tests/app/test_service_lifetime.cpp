@@ -3,8 +3,10 @@
 // process is left, nor a file of the run's secret. Run in a network of its own, so that nothing
 // answers at the built-in catalogue address.
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -135,6 +137,10 @@ class TestServiceLifetime : public QObject {
     // Killed while its service is still starting, the program leaves no file of the secret: the
     // secret never was in one.
     void noSecretFileWhenKilledBeforeReady() {
+        // Every file made in the runtime folder, however briefly.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, runtime().toUtf8().constData(), IN_CREATE) >= 0);
         QProcess tamboro;
         Start(tamboro);
         qint64 service = 0;
@@ -145,6 +151,17 @@ class TestServiceLifetime : public QObject {
         QVERIFY(ProcessGone(service));
         QCOMPARE(whileStarting, QStringList());
         QCOMPARE(SecretFiles(), QStringList());
+        QStringList made;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+            for (char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0) made << QString::fromUtf8(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QCOMPARE(made.filter(".token"), QStringList());
     }
 };
 
