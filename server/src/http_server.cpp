@@ -48,6 +48,13 @@ int HttpServer::Bind(const std::string& host, int port) {
     return bound;
 }
 
+void HttpServer::Stop() {
+    const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+    if (sock == INVALID_SOCKET) return;
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+}
+
 HttpServer::Next HttpServer::ServeArrived(ConnectionStream& stream, size_t& left, bool& ok) {
     // A busy client's next request usually follows within a moment: waiting that long on the
     // worker spares it the hand-over to the idle loop and back.

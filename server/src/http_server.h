@@ -25,6 +25,10 @@ class HttpServer : public httplib::Server {
     // telling why (EADDRINUSE when another program listens there).
     int Bind(const std::string& host, int port);
 
+    // Closes the listening socket, so that listen_after_bind returns (at once when it has not
+    // begun yet). Unlike httplib's stop, it holds at any moment after Bind, from any thread.
+    void Stop();
+
     // Serves the requests arriving on one connected socket until the client stops, a head
     // breaks the limits or the server stops, waiting in this thread between requests; the
     // socket stays open.

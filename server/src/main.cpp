@@ -4,7 +4,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,11 +34,13 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tamboro-catalogue --library DIR [--listen HOST:PORT] [--token-file FILE]\n"
-    "                         [--database FILE]\n"
+    "                         [--token-fd N] [--database FILE]\n"
     "       tamboro-catalogue --tag FILE TITLE ARTIST GENRE YEAR\n"
     "Serves the songs under DIR on HOST:PORT (default 127.0.0.1:8765; port 0 picks a free one).\n"
     "--token-file: every request must carry 'Authorization: Bearer SECRET', SECRET being the\n"
-    "first line of FILE. --database: where the index is kept (default: one file per folder in\n"
+    "first line of FILE; --token-fd: the same, read from the inherited descriptor N (a pipe),\n"
+    "which leaves no file behind. --database: where the index is kept (default: one file per "
+    "folder in\n"
     "$XDG_CACHE_HOME/tamboro). --tag writes the tags of one audio file and exits.\n";
 
 // Lines on the standard output, whole and at once, from any thread.
@@ -43,13 +50,35 @@ void Say(const std::string& line) {
     std::cout << line << std::endl;
 }
 
+std::string FirstLine(std::string text) {
+    text.resize(std::min(text.find('\n'), text.size()));
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
 // The secret on the first line of `file`; empty when there is none.
 std::string ReadSecret(const std::string& file) {
     std::ifstream in(file);
-    std::string secret;
-    std::getline(in, secret);
-    if (!secret.empty() && secret.back() == '\r') secret.pop_back();
-    return secret;
+    std::string line;
+    std::getline(in, line);
+    return FirstLine(line);
+}
+
+// The secret on the first line read from the inherited descriptor `fd`, which is closed.
+std::string ReadSecretFrom(const std::string& fdText) {
+    uint32_t fd = 0;
+    if (!catalogue::ParseDecimal(fdText, fd)) return {};
+    constexpr size_t kMaxSecretBytes = 4096;
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while (text.find('\n') == std::string::npos && text.size() < kMaxSecretBytes &&
+           ((got = ::read(static_cast<int>(fd), buffer, sizeof buffer)) > 0 ||
+            (got < 0 && errno == EINTR))) {
+        if (got > 0) text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(static_cast<int>(fd));
+    return FirstLine(std::move(text));
 }
 
 bool SplitListen(const std::string& text, std::string& host, int& port) {
@@ -80,12 +109,50 @@ int Tag(int argc, char** argv) {
     return 0;
 }
 
+// Waits for a stop signal on a thread of its own and stops the server, then gives the rest of
+// the process kExitWithin to end in order: a tag read that does not end must not keep a stopped
+// service (and the index's lock) alive. The index is written in transactions, so an abrupt end
+// loses no more than the changes under way.
+class Stopper {
+  public:
+    static constexpr auto kExitWithin = std::chrono::milliseconds(500);
+
+    Stopper(catalogue::HttpServer& server, sigset_t signals)
+        : thread_([this, &server, signals] {
+              int signal = 0;
+              sigwait(&signals, &signal);
+              server.Stop();
+              std::unique_lock lock(mutex_);
+              if (!done_.wait_for(lock, kExitWithin, [this] { return finished_; })) {
+                  std::cout.flush();
+                  _exit(0);
+              }
+          }) {}
+
+    // The process has ended its work: the thread ends too, whether a signal came or not.
+    void Finished() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        pthread_kill(thread_.native_handle(), SIGTERM);
+        thread_.join();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--tag") return Tag(argc, argv);
 
-    std::string library, listen = "127.0.0.1:8765", tokenFile, database;
+    std::string library, listen = "127.0.0.1:8765", tokenFile, tokenFd, database;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--library" && i + 1 < argc) {
@@ -94,6 +161,8 @@ int main(int argc, char** argv) {
             listen = argv[++i];
         } else if (arg == "--token-file" && i + 1 < argc) {
             tokenFile = argv[++i];
+        } else if (arg == "--token-fd" && i + 1 < argc) {
+            tokenFd = argv[++i];
         } else if (arg == "--database" && i + 1 < argc) {
             database = argv[++i];
         } else {
@@ -119,6 +188,11 @@ int main(int argc, char** argv) {
         std::cerr << "tamboro-catalogue: " << tokenFile << " holds no secret on its first line\n";
         return 2;
     }
+    if (!tokenFd.empty() && (secret = ReadSecretFrom(tokenFd)).empty()) {
+        std::cerr << "tamboro-catalogue: descriptor " << tokenFd
+                  << " gave no secret on its first line\n";
+        return 2;
+    }
     if (database.empty()) database = catalogue::DefaultIndexFile(realLibrary);
 
     catalogue::ChartTable charts = catalogue::BuiltinCharts();
@@ -134,7 +208,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Signals are taken by one waiting thread, which may safely stop the server.
+    // From here on the stop signals wait for one thread, which starts as soon as there is a server
+    // to stop: a stop asked for at any moment of the start is kept until then, never lost.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -159,6 +234,7 @@ int main(int argc, char** argv) {
                   << "\n";
         return 1;
     }
+    Stopper stopper(server, stopSignals);
     const bool v6 = host.find(':') != std::string::npos;
     const std::string own = (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
     Say("listening " + own);
@@ -185,18 +261,12 @@ int main(int argc, char** argv) {
         std::cerr << "tamboro-catalogue: skipped " << file
                   << ": it leads outside the library folder\n";
     };
-    catalogue::LibraryKeeper keeper(realLibrary, database, std::move(charts), std::move(events));
+    auto keeper = std::make_unique<catalogue::LibraryKeeper>(realLibrary, database,
+                                                             std::move(charts), std::move(events));
 
-    std::thread stopper([&server, stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.stop();
-    });
     const bool ok = server.listen_after_bind();
-    if (!ok) {
-        std::cerr << "tamboro-catalogue: the server stopped with an error\n";
-        pthread_kill(stopper.native_handle(), SIGTERM);
-    }
-    stopper.join();
+    if (!ok) std::cerr << "tamboro-catalogue: the server stopped with an error\n";
+    keeper.reset();
+    stopper.Finished();
     return ok ? 0 : 1;
 }

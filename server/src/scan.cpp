@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -59,6 +60,55 @@ bool Inside(const std::string& realRoot, const std::string& file) {
                         path[realRoot.size()] == '/';
     free(real);
     return inside;
+}
+
+// Whether `head` starts with an MPEG audio frame header whose fields are all allowed values.
+bool MpegFrameAt(std::string_view head) {
+    if (head.size() < 4) return false;
+    const auto b1 = static_cast<unsigned char>(head[1]), b2 = static_cast<unsigned char>(head[2]);
+    const bool sync = static_cast<unsigned char>(head[0]) == 0xFF && (b1 & 0xE0) == 0xE0;
+    const unsigned version = (b1 >> 3) & 3, layer = (b1 >> 1) & 3, bitrate = b2 >> 4,
+                   rate = (b2 >> 2) & 3;
+    return sync && version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
+// The size of an ID3v2 tag at the start of `head`, header and footer included; 0 for none.
+size_t Id3v2Size(std::string_view head) {
+    if (head.size() < 10 || !head.starts_with("ID3")) return 0;
+    size_t size = 0;
+    for (size_t i = 6; i < 10; ++i) size = size << 7 | (static_cast<unsigned char>(head[i]) & 0x7F);
+    const bool footer = (static_cast<unsigned char>(head[5]) & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+// Whether the file begins the way its extension's format begins. TagLib searches a file whose
+// start it does not know for its format's marks, byte by byte to the end (about 0.2 s a
+// megabyte): a large file of something else named ".mp3" would hold the scan for many minutes.
+bool StartsAsItsFormat(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(16, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    const std::string ext = Lower(file.extension().string());
+    const std::string_view h = head;
+    const size_t tag = Id3v2Size(h);
+    if (ext == ".mp3") return tag > 0 || MpegFrameAt(h);
+    if (ext == ".flac") {
+        if (tag == 0) return h.starts_with("fLaC");
+        // A tag before the stream: the stream must follow it at once.
+        std::string mark(4, '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(tag));
+        return in.read(mark.data(), 4) && mark == "fLaC";
+    }
+    if (ext == ".ogg") return h.starts_with("OggS");
+    if (ext == ".wav") {
+        return h.size() >= 12 && (h.starts_with("RIFF") || h.starts_with("RIFX")) &&
+               h.substr(8, 4) == "WAVE";
+    }
+    if (ext == ".m4a") return h.size() >= 8 && h.substr(4, 4) == "ftyp";
+    if (ext == ".wma") return h.starts_with("\x30\x26\xB2\x75\x8E\x66\xCF\x11");
+    return false;
 }
 
 struct Entry {
@@ -156,14 +206,16 @@ void ReadTags(std::vector<SongRecord*> records, const std::function<void(size_t)
     auto work = [&] {
         for (size_t i = next++; i < records.size() && (stop == nullptr || !*stop); i = next++) {
             SongRecord& r = *records[i];
-            TagLib::FileRef ref(r.file.c_str(), false);
-            if (!ref.isNull() && ref.tag() != nullptr) {
-                const TagLib::Tag* tag = ref.tag();
-                r.title = Utf8(tag->title());
-                r.singer = Utf8(tag->artist());
-                r.genre = Utf8(tag->genre());
-                r.album = Utf8(tag->album());
-                r.year = static_cast<int>(tag->year());
+            if (StartsAsItsFormat(r.file)) {
+                TagLib::FileRef ref(r.file.c_str(), false);
+                if (!ref.isNull() && ref.tag() != nullptr) {
+                    const TagLib::Tag* tag = ref.tag();
+                    r.title = Utf8(tag->title());
+                    r.singer = Utf8(tag->artist());
+                    r.genre = Utf8(tag->genre());
+                    r.album = Utf8(tag->album());
+                    r.year = static_cast<int>(tag->year());
+                }
             }
             if (r.title.empty()) r.title = r.file.stem().string();
             ++done;

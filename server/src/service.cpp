@@ -1,7 +1,6 @@
 #include "service.h"
 
 #include <httplib.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -82,38 +81,6 @@ std::string ContentType(const std::filesystem::path& file) {
     return "application/octet-stream";
 }
 
-// Lyrics files from Chinese sources are often GB18030; the client wants UTF-8.
-std::string ToUtf8(std::string text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    if (IsValidUtf8(text)) return text;
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-        std::string out(text.size() * 2 + 16, '\0');
-        char* in = text.data();
-        size_t inLeft = text.size();
-        char* outPtr = out.data();
-        size_t outLeft = out.size();
-        const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        iconv_close(cd);
-        if (done != static_cast<size_t>(-1) && inLeft == 0) {
-            out.resize(out.size() - outLeft);
-            return out;
-        }
-    }
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const size_t len = Utf8Length(text, i);
-        if (len == 0) {
-            out.push_back('?');
-            ++i;
-        } else {
-            out.append(text, i, len);
-            i += len;
-        }
-    }
-    return out;
-}
-
 // The texts a raw title may stand for, most likely first: the client's own escaping undone,
 // the text as it came, and every escape decoded (as another client would mean it).
 std::vector<std::string> Readings(std::string_view raw) {
@@ -166,7 +133,7 @@ bool CatalogueService::Admits(std::string_view authorization) const {
 }
 
 Reply CatalogueService::Handle(std::string_view method, std::string_view target,
-                               std::string_view host) {
+                               std::string_view host, bool tokenHolder) {
     if (target.size() > kMaxTargetBytes) return Status(414, "request target too long");
     if (method != "GET" && method != "HEAD") return Status(405, "only GET is served");
     if (target.empty() || target.front() != '/') return Status(400, "bad request target");
@@ -188,7 +155,7 @@ Reply CatalogueService::Handle(std::string_view method, std::string_view target,
         if (op == "22") return ChartList(head);
         if (titleAt == std::string_view::npos) return Status(400, "missing title");
         if (op == "7") return SearchSongs(rawTitle);
-        if (op == "12") return SongLocation(rawTitle, host);
+        if (op == "12") return SongLocation(rawTitle, host, tokenHolder);
         return Status(400, "unknown op");
     }
     if (path == "/mp3.htm") {
@@ -232,7 +199,8 @@ Reply CatalogueService::SearchSongs(std::string_view rawTitle) {
     return r;
 }
 
-Reply CatalogueService::SongLocation(std::string_view rawTitle, std::string_view host) const {
+Reply CatalogueService::SongLocation(std::string_view rawTitle, std::string_view host,
+                                     bool tokenHolder) const {
     if (rawTitle.size() < kLocationTail.size() ||
         rawTitle.substr(rawTitle.size() - kLocationTail.size()) != kLocationTail) {
         return Status(400, "song query must end in $$$$&listenreelect=0");
@@ -248,6 +216,9 @@ Reply CatalogueService::SongLocation(std::string_view rawTitle, std::string_view
     r.body = "<encode>http://" + address + "/m/" + std::to_string(song->id) + "/" + song->Token() +
              "</encode>\r\n<decode>" + PercentEncodeSegment(song->FileName()) +
              "</decode>\r\n<lrcid>" + std::to_string(song->lyricsId) + "</lrcid>\r\n";
+    // The client that started the service shows its user where the song lies; the answer to
+    // anyone else keeps the protocol's bytes.
+    if (tokenHolder) r.body += "<path>" + PercentEncodeSegment(song->file) + "</path>\r\n";
     return r;
 }
 
@@ -308,7 +279,7 @@ Reply CatalogueService::Lyrics(std::string_view rest) const {
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     Reply r;
-    r.body = ToUtf8(std::move(text));
+    r.body = LyricsToUtf8(text);
     return r;
 }
 
@@ -360,6 +331,7 @@ void Mount(httplib::Server& server, CatalogueService& service) {
             // httplib's request is a plain local of its connection loop, handed over as const;
             // its ranges are taken below, so that httplib applies none itself.
             auto& req = const_cast<httplib::Request&>(request);
+            res.set_header("Server", std::string(kServerName));
             if (!service.Admits(req.get_header_value("Authorization"))) {
                 req.ranges.clear();
                 res.status = 401;
@@ -368,7 +340,8 @@ void Mount(httplib::Server& server, CatalogueService& service) {
             }
             std::string target = req.target;
             std::replace(target.begin(), target.end(), kLaterQuestionMark, '?');
-            Reply reply = service.Handle(req.method, target, req.get_header_value("Host"));
+            Reply reply = service.Handle(req.method, target, req.get_header_value("Host"),
+                                         service.RequiresToken());
             res.status = reply.status;
             if (reply.file.empty()) {
                 // Byte ranges are for media files; parts of a text answer could be asked many

@@ -18,6 +18,9 @@ class Server;
 namespace catalogue {
 
 constexpr size_t kMaxTargetBytes = 8192;
+// Every answer's Server header, by which a client knows a Tamboro catalogue from any other
+// program on its port.
+constexpr std::string_view kServerName = "tamboro-catalogue";
 
 struct Reply {
     int status = 200;
@@ -42,9 +45,13 @@ class CatalogueService {
     void RequireToken(std::string secret) { secret_ = std::move(secret); }
     // Whether a request with this Authorization header (empty when absent) may be answered.
     bool Admits(std::string_view authorization) const;
+    bool RequiresToken() const { return !secret_.empty(); }
 
-    // `target` is the request target exactly as it arrived, escapes and all.
-    Reply Handle(std::string_view method, std::string_view target, std::string_view host);
+    // `target` is the request target exactly as it arrived, escapes and all. `tokenHolder`: the
+    // request carries the secret, so it comes from the client that started the service, which
+    // is also told the path of a located song.
+    Reply Handle(std::string_view method, std::string_view target, std::string_view host,
+                 bool tokenHolder = false);
 
     // "<name>keyword</name><data>" entries: the most searched keywords, then the singers with
     // the most songs.
@@ -60,7 +67,7 @@ class CatalogueService {
     std::shared_ptr<const Catalogue> Current() const { return snapshot_.load()->catalogue; }
     Reply ChartList(std::string_view head) const;
     Reply SearchSongs(std::string_view rawTitle);
-    Reply SongLocation(std::string_view rawTitle, std::string_view host) const;
+    Reply SongLocation(std::string_view rawTitle, std::string_view host, bool tokenHolder) const;
     Reply Media(std::string_view rest) const;
     Reply Lyrics(std::string_view rest) const;
     void RecordKeyword(std::string_view keyword);

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <iconv.h>
+
 #include <cstddef>
 
 namespace catalogue {
@@ -180,6 +182,68 @@ bool IsValidUtf8(std::string_view text) {
         i += len;
     }
     return true;
+}
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// `text` read as UTF-8, each byte that starts no valid sequence replaced; `marks` counts them.
+std::string MarkedUtf8(std::string_view text, size_t& marks) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = Utf8Length(text, i);
+        if (len == 0) {
+            out.append(kReplacement);
+            ++marks;
+            ++i;
+        } else {
+            out.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+// `text` read as GB18030, each byte iconv cannot decode replaced; `marks` counts them.
+std::string MarkedGb18030(std::string_view text, size_t& marks) {
+    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        marks = text.size();
+        return std::string(text);
+    }
+    std::string in(text);
+    // A GB18030 character of n bytes is at most n + 1 bytes of UTF-8; a replacement is 3.
+    std::string out(in.size() * 3 + 16, '\0');
+    char* from = in.data();
+    size_t fromLeft = in.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    while (fromLeft > 0) {
+        if (iconv(cd, &from, &fromLeft, &to, &toLeft) != static_cast<size_t>(-1)) break;
+        // EILSEQ or a character cut off at the end: mark one byte and go on after it.
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        to = std::copy(kReplacement.begin(), kReplacement.end(), to);
+        toLeft -= kReplacement.size();
+        ++from;
+        --fromLeft;
+        ++marks;
+    }
+    iconv_close(cd);
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+}  // namespace
+
+std::string LyricsToUtf8(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (IsValidUtf8(text)) return std::string(text);
+    size_t utf8Marks = 0, gbMarks = 0;
+    std::string gb = MarkedGb18030(text, gbMarks);
+    std::string utf8 = MarkedUtf8(text, utf8Marks);
+    return gbMarks < utf8Marks ? gb : utf8;
 }
 
 bool HasHan(std::string_view text) {

@@ -27,6 +27,11 @@ bool IsValidUtf8(std::string_view text);
 // Length of the UTF-8 sequence starting at text[i], 0 when it is not valid there.
 size_t Utf8Length(std::string_view text, size_t i);
 
+// Lyrics as UTF-8: a text that is UTF-8 stays as it is (a byte-order mark dropped); otherwise it
+// is read as GB18030 or UTF-8, whichever leaves fewer bytes undecoded (UTF-8 when they leave
+// as many), and only those bytes become U+FFFD.
+std::string LyricsToUtf8(std::string_view text);
+
 // True when the text holds a character of the given script.
 bool HasHan(std::string_view text);
 bool HasKana(std::string_view text);

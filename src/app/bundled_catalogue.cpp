@@ -11,9 +11,26 @@
 
 namespace {
 
-// A service on the built-in address answers a connection at once; one that does not within this
-// time is taken as absent.
+// A catalogue on the built-in address answers at once; one that does not within this time is
+// taken as absent.
 constexpr int kProbeMs = 1000;
+// More than any answer's head: past it, the answer is not a catalogue's.
+constexpr qsizetype kMaxProbeHead = 16 * 1024;
+
+// Whether an answer's head is a Tamboro catalogue's, serving this program: status 200 and the
+// catalogue's Server header.
+bool IsCatalogueHead(const QByteArray& head, const QByteArray& serverName) {
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+    if (status.size() < 2 || !status[0].startsWith("HTTP/1.") || status[1] != "200") return false;
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "server" &&
+            line.mid(colon + 1).trimmed().split(' ').value(0).split('/').value(0) == serverName)
+            return true;
+    }
+    return false;
+}
 
 QString HowToChoose() {
     return "请用 tamboro --library 文件夹 选择另一个音乐文件夹(选择会被记住)。";
@@ -25,9 +42,19 @@ BundledCatalogue::BundledCatalogue(TamboroApp& app, OriginAccessBook& access,
                                    QString serviceProgram)
     : app_(app), access_(access), service_(std::move(serviceProgram)) {
     probeTimeout_.setSingleShot(true);
-    connect(&probe_, &QTcpSocket::connected, this, [this] { OnBuiltInAnswer(true); });
-    connect(&probe_, &QTcpSocket::errorOccurred, this, [this] { OnBuiltInAnswer(false); });
-    connect(&probeTimeout_, &QTimer::timeout, this, [this] { OnBuiltInAnswer(false); });
+    connect(&probe_, &QTcpSocket::connected, this, [this] {
+        probeConnected_ = true;
+        probe_.write("GET / HTTP/1.1\r\nHost: " + probe_.peerName().toUtf8() + ":" +
+                     QByteArray::number(probe_.peerPort()) + "\r\nConnection: close\r\n\r\n");
+    });
+    connect(&probe_, &QTcpSocket::readyRead, this, &BundledCatalogue::OnProbeRead);
+    // A program that takes the connection and then closes it, or never answers, still holds the
+    // port.
+    const auto unanswered = [this] {
+        OnBuiltInAnswer(probeConnected_ ? BuiltIn::Other : BuiltIn::Nothing);
+    };
+    connect(&probe_, &QTcpSocket::errorOccurred, this, unanswered);
+    connect(&probeTimeout_, &QTimer::timeout, this, unanswered);
     connect(&service_, &BundledService::listening, this, &BundledCatalogue::OnListening);
     connect(&service_, &BundledService::progress, this, [this](qint64 scanned, qint64 found) {
         SetStatus(QString("正在建立曲库:已查看 %1 个文件,找到 %2 首歌曲").arg(scanned).arg(found));
@@ -57,14 +84,32 @@ QString BundledCatalogue::ChooseFolder(const QString& chosenFolder) {
     return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
 }
 
-void BundledCatalogue::OnBuiltInAnswer(bool answered) {
+void BundledCatalogue::OnProbeRead() {
+    probeAnswer_ += probe_.readAll();
+    const qsizetype headEnd = probeAnswer_.indexOf("\r\n\r\n");
+    if (headEnd >= 0) {
+        OnBuiltInAnswer(IsCatalogueHead(probeAnswer_.left(headEnd), kServerName)
+                            ? BuiltIn::Catalogue
+                            : BuiltIn::Other);
+    } else if (probeAnswer_.size() > kMaxProbeHead) {
+        OnBuiltInAnswer(BuiltIn::Other);
+    }
+}
+
+void BundledCatalogue::OnBuiltInAnswer(BuiltIn answer) {
     if (decided_) return;
     decided_ = true;
     probeTimeout_.stop();
     probe_.abort();
-    if (answered) {
+    probeAnswer_.clear();
+    if (answer == BuiltIn::Catalogue) {
         app_.ReleaseStartupLists();
         return;
+    }
+    if (answer == BuiltIn::Other) {
+        app_.notifier.Notify("曲库地址被占用",
+                             "在 " + CatalogueEndpoints{}.host +
+                                 " 答话的程序不是 Tamboro 曲库;已在另一个端口启动自带的曲库。");
     }
     SetStatus("正在启动曲库…");
     service_.Start(folder_);
@@ -75,6 +120,8 @@ void BundledCatalogue::OnListening(const QString& host) {
     endpoints.host = host.toStdString();
     endpoints.keywordsUrl = "http://" + endpoints.host + "/mp3.htm";
     access_.Grant({OriginOf(endpoints.keywordsUrl), service_.token(), ""});
+    // The service names its files by their real paths.
+    app_.textCatalogue.ShowPathsUnder(QFileInfo(folder_).canonicalFilePath().toStdString());
 }
 
 void BundledCatalogue::OnReady(qint64 songs) {

@@ -1,15 +1,16 @@
 #include "catalogue/bundled_service.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTemporaryFile>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,16 +24,18 @@ std::string NewSecret() {
     return bytes.toHex().toStdString();
 }
 
-// A file only this user can read, in the user's runtime folder (Qt makes it, mode 0700, when
-// the session has none); it goes with the object.
-std::unique_ptr<QTemporaryFile> WriteSecretFile(const std::string& secret) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    auto file = std::make_unique<QTemporaryFile>(folder + "/tamboro-catalogue-XXXXXX.token");
-    if (!file->open() || !file->setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        file->write((secret + "\n").c_str()) < 0 || !file->flush())
-        return nullptr;
-    file->close();
-    return file;
+// The read end of a pipe that holds `secret` and its line end, its write end closed; -1 when
+// it cannot be made. Both ends are closed on exec: only the service is given the read end.
+int SecretPipe(const std::string& secret) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    const std::string line = secret + "\n";
+    // Far below the pipe's buffer: the write never waits for a reader.
+    const bool written = write(ends[1], line.data(), line.size()) == ssize_t(line.size());
+    close(ends[1]);
+    if (written) return ends[0];
+    close(ends[0]);
+    return -1;
 }
 
 }  // namespace
@@ -51,7 +54,6 @@ BundledService::BundledService(QString program, QObject* parent)
     connect(&process_, &QProcess::finished, this, &BundledService::OnFinished);
     connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
-        tokenFile_.reset();
         emit failed(-1, program_ + ": " + process_.errorString());
     });
 }
@@ -69,10 +71,9 @@ QString BundledService::ProgramPath() {
 
 void BundledService::Start(const QString& library) {
     token_ = NewSecret();
-    tokenFile_ = WriteSecretFile(token_);
-    if (!tokenFile_) {
-        emit failed(-1, "cannot write the service's secret in " +
-                            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const int secretFd = SecretPipe(token_);
+    if (secretFd < 0) {
+        emit failed(-1, QString("cannot hand the service its secret: ") + std::strerror(errno));
         return;
     }
     ready_ = false;
@@ -80,16 +81,21 @@ void BundledService::Start(const QString& library) {
     lastError_.clear();
     process_.setProgram(program_);
     process_.setArguments(
-        {"--library", library, "--listen", "127.0.0.1:0", "--token-file", tokenFile_->fileName()});
+        {"--library", library, "--listen", "127.0.0.1:0", "--token-fd", QString::number(secretFd)});
     process_.setStandardInputFile(QProcess::nullDevice());
     const pid_t parent = getpid();
-    process_.setChildProcessModifier([parent] {
+    process_.setChildProcessModifier([parent, secretFd] {
         // Runs in the child between fork and exec: only async-signal-safe calls. A parent that
         // died before the request was made would never send the signal.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);
+        // The secret's pipe is the one descriptor the service inherits of this process.
+        fcntl(secretFd, F_SETFD, 0);
     });
     process_.start();
+    // The child holds its own copy now (or never will): the secret lives only in the pipe,
+    // which goes with the last process holding it.
+    close(secretFd);
 }
 
 void BundledService::ReadLines() {
@@ -102,16 +108,12 @@ void BundledService::ReadLines() {
             emit progress(words[1].toLongLong(), words[2].toLongLong());
         } else if (words.size() == 2 && words[0] == "ready") {
             ready_ = true;
-            // The service read the secret before it answered anything; without the file, not
-            // even a crash of this program can leave the secret behind.
-            tokenFile_.reset();
             emit ready(words[1].toLongLong());
         }
     }
 }
 
 void BundledService::OnFinished(int exitCode, QProcess::ExitStatus status) {
-    tokenFile_.reset();
     if (stopping_ || ready_) return;
     emit failed(status == QProcess::NormalExit ? exitCode : -1, lastError_);
 }
@@ -125,5 +127,4 @@ void BundledService::Stop() {
             process_.waitForFinished(kKillWaitMs);
         }
     }
-    tokenFile_.reset();
 }

@@ -3,15 +3,12 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
-#include <memory>
 #include <string>
-
-class QTemporaryFile;
 
 // The installed catalogue service run as this program's child over a music folder, on a free
 // loopback port, answering only requests that carry a secret made for this run. The secret goes
-// to the service in a file only this user can read (never on a command line), removed once the
-// service is ready; the child is asked to end (SIGTERM) when this process dies, however it dies,
+// to the service through an inherited pipe (never on a command line, never in a file that could
+// outlive the two); the child is asked to end (SIGTERM) when this process dies, however it dies,
 // and is stopped by Stop otherwise.
 class BundledService : public QObject {
     Q_OBJECT
@@ -28,8 +25,8 @@ class BundledService : public QObject {
     // Starts the service over `library`. Its lines arrive as the signals below; a service that
     // cannot start or ends before its index is ready raises `failed`.
     void Start(const QString& library);
-    // Asks the service to end, waits a bounded time, then kills it; removes the secret's file.
-    // Does nothing when it does not run.
+    // Asks the service to end, waits a bounded time, then kills it. Does nothing when it does not
+    // run.
     void Stop();
 
     const std::string& token() const { return token_; }
@@ -53,7 +50,6 @@ class BundledService : public QObject {
 
     QString program_;
     QProcess process_;
-    std::unique_ptr<QTemporaryFile> tokenFile_;
     std::string token_;
     QString lastError_;
     bool ready_ = false;

@@ -1,5 +1,7 @@
 #include "catalogue/text_catalogue.h"
 
+#include <QByteArray>
+
 #include "catalogue/text.h"
 #include "state/app_state.h"
 #include "state/random_source.h"
@@ -103,11 +105,31 @@ SongRef TextCatalogue::SongOfRow(int row) const {
 
 void TextCatalogue::Locate(Purpose purpose, const SongRef& song,
                            std::function<void(const SongLocation&)> then) {
-    resolver_.ResolveSong(
-        purpose, song.title, song.singer,
-        [this, then = std::move(then)](const std::string& address) {
-            then({address, address, ReplaceAll(state_.songQuery, "$$", " - "), {}});
-        });
+    resolver_.ResolveSong(purpose, song.title, song.singer,
+                          [this, then = std::move(then)](const std::string& address) {
+                              const std::string path = address.empty() ? std::string() : OwnPath();
+                              if (!path.empty()) paths_[address] = path;
+                              then({address,
+                                    path.empty() ? address : path,
+                                    ReplaceAll(state_.songQuery, "$$", " - "),
+                                    {}});
+                          });
+}
+
+std::string TextCatalogue::OwnPath() const {
+    if (ownFolder_.empty()) return {};
+    const std::string path =
+        QByteArray::fromPercentEncoding(
+            QByteArray::fromStdString(TextBetween(state_.lastResponse, "<path>", "</path>")))
+            .toStdString();
+    const bool under = path.size() > ownFolder_.size() + 1 && path.starts_with(ownFolder_) &&
+                       path[ownFolder_.size()] == '/';
+    return under ? path : std::string();
+}
+
+std::string TextCatalogue::ShownAddress(const std::string& address) const {
+    const auto known = paths_.find(address);
+    return known == paths_.end() ? address : known->second;
 }
 
 void TextCatalogue::Drop(Purpose purpose) {

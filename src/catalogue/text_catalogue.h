@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "catalogue/catalogue_source.h"
@@ -13,7 +14,8 @@ class RandomSource;
 
 // The catalogue service's text protocol: every request, its bytes and order, and the shared
 // state it records are those the program has always made. A row's song is its title and singer;
-// its address is found by the song-location request.
+// its address is found by the song-location request. The catalogue service this program started
+// also names the file of a located song: its path is then what is shown of the address.
 class TextCatalogue : public CatalogueSource {
   public:
     TextCatalogue(AppState& state, MainWindow& window, CatalogueRequests& requests,
@@ -34,6 +36,11 @@ class TextCatalogue : public CatalogueSource {
                 std::function<void(const SongLocation&)> then) override;
     void FindLyrics(const SongRef& song, std::function<void(const LyricsAnswer&)> then) override;
     void Drop(Purpose purpose) override;
+    std::string ShownAddress(const std::string& address) const override;
+
+    // From now on a path in a location answer is believed for files under `folder` (the real
+    // path of the music folder of the program's own service); empty: never.
+    void ShowPathsUnder(const std::string& folder) { ownFolder_ = folder; }
 
   private:
     // One row for every piece after the first, numbered from 1.
@@ -43,6 +50,8 @@ class TextCatalogue : public CatalogueSource {
     void AppendEntryRow(const std::string& piece, int number);
     void ShowBothLists();
     LyricsAnswer LyricsFromLocation();
+    // The file path the last location answer names under ownFolder_; empty when none.
+    std::string OwnPath() const;
 
     AppState& state_;
     MainWindow& window_;
@@ -50,4 +59,7 @@ class TextCatalogue : public CatalogueSource {
     RandomSource& random_;
     const CatalogueEndpoints& endpoints_;
     SongResolver resolver_;
+    std::string ownFolder_;
+    // The file of every address located from the own service this run.
+    std::unordered_map<std::string, std::string> paths_;
 };

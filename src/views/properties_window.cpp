@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "catalogue/catalogue_source.h"
+#include "playback/file_tags.h"
 #include "state/app_state.h"
 #include "ui/controls.h"
 
@@ -75,6 +76,13 @@ void PropertiesWindow::ClosePropertiesWindow() {
 }
 
 void PropertiesView::OpenPropertiesWindow() {
-    PropertiesWindow window(state_, nowPlaying_.Current(), nullptr, &source_);
+    TrackInfo track = nowPlaying_.Current();
+    // A song of the user's own music, played from the catalogue service, has its file's tags.
+    const std::string url =
+        state_.currentMedia ? state_.currentMedia->getItemInfo("SourceURL") : "";
+    const std::string path = NowPlaying::LocalPath(source_.ShownAddress(url));
+    if (track.album.empty() && !path.empty() && NowPlaying::LocalPath(url).empty())
+        track.album = ReadFileTags(path).album;
+    PropertiesWindow window(state_, std::move(track), nullptr, &source_);
     runModal(window);
 }

@@ -1,10 +1,12 @@
 // The real program, given no catalogue, starts the real bundled service as its child; however the
-// program ends (quit over the bus, SIGTERM, SIGKILL) no service process is left, nor the file of
-// the run's secret. Run in a network of its own, so that nothing answers at the built-in
-// catalogue address.
+// program ends (quit over the bus, SIGTERM, SIGKILL), even before the service is ready, no service
+// process is left, nor a file of the run's secret. Run in a network of its own, so that nothing
+// answers at the built-in catalogue address.
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -62,6 +64,24 @@ class TestServiceLifetime : public QObject {
 
     QString runtime() const { return scratch_.filePath("runtime"); }
 
+    // The program given no catalogue, with its own folders and bus.
+    void Start(QProcess& tamboro) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", scratch_.filePath("config"));
+        env.insert("XDG_RUNTIME_DIR", runtime());
+        // The single-instance socket goes here: no other Tamboro of this user takes the start.
+        env.insert("TMPDIR", scratch_.filePath("tmp"));
+        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+        tamboro.setProcessEnvironment(env);
+        tamboro.setProcessChannelMode(QProcess::ForwardedChannels);
+        tamboro.start(TAMBORO_BIN, {"--library", scratch_.filePath("library")});
+        QVERIFY(tamboro.waitForStarted(kTimeout));
+    }
+    QStringList SecretFiles() const {
+        return QDir(runtime()).entryList({"*.token"}, QDir::Files | QDir::Hidden);
+    }
+
   private slots:
     void initTestCase() {
         QVERIFY(scratch_.isValid());
@@ -90,24 +110,10 @@ class TestServiceLifetime : public QObject {
     void noServiceOutlivesTheProgram() {
         QFETCH(QString, end);
         QProcess tamboro;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", scratch_.filePath("config"));
-        env.insert("XDG_RUNTIME_DIR", runtime());
-        // The single-instance socket goes here: no other Tamboro of this user takes the start.
-        env.insert("TMPDIR", scratch_.filePath("tmp"));
-        env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
-        tamboro.setProcessEnvironment(env);
-        tamboro.setProcessChannelMode(QProcess::ForwardedChannels);
-        tamboro.start(TAMBORO_BIN, {"--library", scratch_.filePath("library")});
-        QVERIFY(tamboro.waitForStarted(kTimeout));
+        Start(tamboro);
 
         qint64 service = 0;
         QTRY_VERIFY_WITH_TIMEOUT((service = ServiceChildOf(tamboro.processId())) != 0, kTimeout);
-        // The secret's file goes once the service has its index.
-        const QStringList tokens{"*.token"};
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(runtime()).entryList(tokens, QDir::Files).isEmpty(),
-                                 kTimeout);
 
         if (end == "quit") {
             QDBusConnection bus = QDBusConnection::connectToBus(busAddress_, "lifetime");
@@ -125,7 +131,37 @@ class TestServiceLifetime : public QObject {
         QVERIFY(tamboro.waitForFinished(kTimeout));
         if (end != "kill") QCOMPARE(tamboro.exitCode(), 0);
         QVERIFY(ProcessGone(service));
-        QVERIFY(QDir(runtime()).entryList(tokens, QDir::Files).isEmpty());
+        QCOMPARE(SecretFiles(), QStringList());
+    }
+
+    // Killed while its service is still starting, the program leaves no file of the secret: the
+    // secret never was in one.
+    void noSecretFileWhenKilledBeforeReady() {
+        // Every file made in the runtime folder, however briefly.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, runtime().toUtf8().constData(), IN_CREATE) >= 0);
+        QProcess tamboro;
+        Start(tamboro);
+        qint64 service = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((service = ServiceChildOf(tamboro.processId())) != 0, kTimeout);
+        const QStringList whileStarting = SecretFiles();
+        QCOMPARE(::kill(static_cast<pid_t>(tamboro.processId()), SIGKILL), 0);
+        QVERIFY(tamboro.waitForFinished(kTimeout));
+        QVERIFY(ProcessGone(service));
+        QCOMPARE(whileStarting, QStringList());
+        QCOMPARE(SecretFiles(), QStringList());
+        QStringList made;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;) {
+            for (char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0) made << QString::fromUtf8(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QCOMPARE(made.filter(".token"), QStringList());
     }
 };
 

@@ -7,9 +7,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <QHostAddress>
 #include <QListWidget>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
@@ -17,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bundled_catalogue.h"
@@ -31,8 +38,10 @@
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/service_library.h"
+#include "support/stderr_capture.h"
 #include "views/lyrics_window.h"
 #include "views/private_copy_opener.h"
+#include "views/properties_window.h"
 
 namespace fs = std::filesystem;
 
@@ -122,6 +131,10 @@ class TestBundledCatalogue : public QObject {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath("config"));
         library_ = fs::path(dir_.path().toStdString()) / "library";
         QVERIFY(WriteLibrary(library_, kSongs));
+        TagLib::FileRef river((library_ / "river.wav").c_str());
+        QVERIFY(!river.isNull());
+        river.tag()->setAlbum(TagLib::String("河上", TagLib::String::UTF8));
+        QVERIFY(river.save());
         client_ = std::make_unique<Client>(folder());
         // The status line tells what stopped it.
         QTRY_VERIFY2_WITH_TIMEOUT(client_->list().rowCount() > 0,
@@ -175,7 +188,7 @@ class TestBundledCatalogue : public QObject {
         QCOMPARE(token.size(), size_t(64));
         const std::string commandLine = ReadFile(
             fs::path("/proc") / std::to_string(c.bundled.service().processId()) / "cmdline");
-        QVERIFY(commandLine.find("--token-file") != std::string::npos);
+        QVERIFY(commandLine.find("--token-fd") != std::string::npos);
         QVERIFY(commandLine.find(token) == std::string::npos);
         QVERIFY(QDir(dir_.filePath("runtime")).entryList({"*.token"}, QDir::Files).isEmpty());
     }
@@ -246,6 +259,105 @@ class TestBundledCatalogue : public QObject {
         QVERIFY2(text.contains(path) && text.contains(says) && text.contains("--library"),
                  qPrintable(text));
         QCOMPARE(c.list().rowCount(), 0);
+    }
+
+    // Only a Tamboro catalogue at the built-in address replaces the user's own music; anything
+    // else holding the port is told of, and the own service starts on a port of its own.
+    void builtInAddressMustBeACatalogue_data() {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("a program that never answers") << "silent" << false;
+        QTest::newRow("a Tamboro catalogue") << "catalogue" << true;
+        QTest::newRow("a plain web server") << "web" << false;
+    }
+    void builtInAddressMustBeACatalogue() {
+        QFETCH(QString, holder);
+        QFETCH(bool, used);
+        const std::string builtIn = CatalogueEndpoints{}.host;
+        const std::string host = builtIn.substr(0, builtIn.rfind(':'));
+        const int port = std::stoi(builtIn.substr(builtIn.rfind(':') + 1));
+        httplib::Server web;
+        std::thread webThread;
+        QTcpServer silent;
+        QProcess catalogue;
+        if (holder == "web") {
+            web.Get("/", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("<html><body>It works!</body></html>", "text/html");
+            });
+            // Its closed connections must not hold the port for the rows after it.
+            web.set_socket_options([](socket_t sock) {
+                const int yes = 1;
+                setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            });
+            QVERIFY(web.bind_to_port(host, port));
+            webThread = std::thread([&web] { web.listen_after_bind(); });
+        } else if (holder == "silent") {
+            QVERIFY2(silent.listen(QHostAddress(QString::fromStdString(host)), quint16(port)),
+                     qPrintable(silent.errorString()));
+        } else if (holder == "catalogue") {
+            catalogue.start(CATALOGUE_BINARY,
+                            {"--library", folder(), "--listen", QString::fromStdString(builtIn),
+                             "--database", dir_.filePath("built-in.sqlite")});
+            QByteArray out;
+            while (!out.contains("\nready ") && catalogue.waitForReadyRead(kServiceTimeout))
+                out += catalogue.readAllStandardOutput();
+            QVERIFY2(out.contains("\nready "), out.constData());
+        }
+        std::string told;
+        {
+            StderrCapture err;
+            Client c(folder());
+            QTRY_VERIFY_WITH_TIMEOUT(c.list().rowCount() > 0, kServiceTimeout);
+            QVERIFY(DrainRequests(c.app));
+            QCOMPARE(c.Titles(), (std::set<std::string>{"Lan Yue", "星光 小路"}));
+            QCOMPARE(c.app.platform.endpoints.host == builtIn, used);
+            QCOMPARE(c.bundled.service().processId() == 0, used);
+            told = err.text();
+        }
+        web.stop();
+        if (webThread.joinable()) webThread.join();
+        catalogue.terminate();
+        catalogue.waitForFinished(kServiceTimeout);
+        QCOMPARE(told.find("曲库地址被占用") != std::string::npos, !used && !holder.isEmpty());
+    }
+
+    // A song of the user's own music shows its file's path and album in the properties window,
+    // and a failure to play it names the file, not the service's address.
+    void ownSongsShowTheirFiles() {
+        Client& c = *client_;
+        const fs::path river = fs::canonical(library_ / "river.wav");
+        c.SelectTitle("Lan Yue");
+        c.app.window.试听项->choose();
+        QVERIFY(DrainRequests(c.app));
+        QTRY_COMPARE_WITH_TIMEOUT(c.player.playState(), int(Playing), kServiceTimeout);
+        QString shownPath, album;
+        c.app.properties.runModal = [&](PropertiesWindow& w) {
+            shownPath = w.地址编辑框->text();
+            album = QString::fromStdString(w.专辑标签->caption());
+        };
+        c.app.window.属性项->choose();
+        QCOMPARE(shownPath, QString::fromStdString(river.string()));
+        QCOMPARE(album, QString("专辑 : 河上"));
+        c.app.window.停止项->choose();
+
+        // The file turns into something else of the same size and time: it no longer plays.
+        const fs::path star = fs::canonical(library_ / "sub/星光.wav");
+        const std::string bytes = ReadFile(star);
+        const auto modified = fs::last_write_time(star);
+        WriteFile(star, std::string(bytes.size(), 'x'));
+        fs::last_write_time(star, modified);
+        StderrCapture err;
+        c.SelectTitle("星光 小路");
+        c.app.window.试听项->choose();
+        QVERIFY(DrainRequests(c.app));
+        const bool named = QTest::qWaitFor(
+            [&] { return err.text().find(star.string()) != std::string::npos; }, kServiceTimeout);
+        const std::string text = err.text();
+        WriteFile(star, bytes);
+        fs::last_write_time(star, modified);
+        QVERIFY2(named, text.c_str());
+        QVERIFY2(text.find("/m/") == std::string::npos, text.c_str());
     }
 
     void stopLeavesNoProcess() {
