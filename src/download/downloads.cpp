@@ -133,6 +133,8 @@ int Downloads::OnTransferEvent(int kind, int a, int64_t b, int c, int d) {
                           : a == TransferStopped ? "下载任务取消"
                                                  : "歌曲下载失败";
     window_.下载提示透明标签->setCaption(outcome);
+    if (a == TransferFinished && state_.transferTask)
+        notices_.DownloadFinished(state_.transferTask->targetPath);
     if (a == TransferFailed && state_.transferTask)
         notices_.DownloadFailed(state_.transferTask->sourceUrl, state_.transferTask->targetPath,
                                 TransferFailureText(c, d));

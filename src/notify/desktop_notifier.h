@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <functional>
+#include <map>
 
 #include "notify/notifier.h"
 
@@ -16,11 +17,14 @@ class DesktopNotifier : public QObject, public Notifier {
     // `trayIcon` gives the installed tray icon, or null.
     DesktopNotifier(QDBusConnection bus, std::function<QSystemTrayIcon*()> trayIcon);
 
-    void Notify(const std::string& summary, const std::string& body) override;
+    using Notifier::Notify;
+    void Notify(const Notice& notice) override;
 
   private:
     void ShowWithoutService(const QString& summary, const QString& body);
 
     QDBusConnection bus_;
     std::function<QSystemTrayIcon*()> trayIcon_;
+    // The service's id of the notice last shown in each group, which the next one replaces.
+    std::map<std::string, uint> shownInGroup_;
 };

@@ -1,5 +1,6 @@
 #include "notify/notices.h"
 
+#include "catalogue/catalogue_source.h"
 #include "notify/notifier.h"
 
 void Notices::CatalogueAnswered(const std::string& url, const std::string& failure) {
@@ -12,13 +13,26 @@ void Notices::CatalogueAnswered(const std::string& url, const std::string& failu
     notifier_.Notify("曲库请求失败", "请求 " + shownAddress(url) + " 失败:" + failure);
 }
 
+void Notices::SongNotFound(const SongRef& song) {
+    if (catalogueOut_) return;
+    // The user's own file by its path; a catalogue's song as its row shows it.
+    notifier_.Notify("无法播放", (song.path.empty() ? ShownTitle(song) : song.path) +
+                                     ":找不到这首歌,文件可能已删除或移动");
+}
+
 void Notices::PlayFailed(const std::string& address, const std::string& reason, bool broke) {
     notifier_.Notify(broke ? "播放中断" : "无法播放", shownAddress(address) + ":" + reason);
 }
 
-void Notices::SongStarted(const std::string& title, const std::string& singer) {
+void Notices::SongStarted(const std::string& title, const std::string& singer,
+                          const std::string& coverPath) {
     if (!songChangesShown) return;
-    notifier_.Notify(title, singer);
+    // Each song's notice takes the place of the one before: only what plays now is news.
+    notifier_.Notify(Notice{title, singer, "song", true, coverPath});
+}
+
+void Notices::DownloadFinished(const std::string& target) {
+    notifier_.Notify("歌曲下载完毕", target);
 }
 
 void Notices::DownloadFailed(const std::string& source, const std::string& target,

@@ -6,6 +6,7 @@
 #include <vector>
 
 class Notifier;
+struct SongRef;
 
 // What the program tells the user beside the window, in Chinese: each failure once, naming what
 // failed and why, and each new song. The window's own texts are not touched.
@@ -16,9 +17,16 @@ class Notices {
     // Every catalogue answer. An unanswered request starts an outage, told once; any answer ends
     // it, so that the next failure is told again.
     void CatalogueAnswered(const std::string& url, const std::string& failure);
+    // The source found no file for the song of a row (its file deleted, say). Not told while the
+    // catalogue is out: that has been told already.
+    void SongNotFound(const SongRef& song);
     // `address` did not play (or stopped playing, when `broke`) because of `reason`.
     void PlayFailed(const std::string& address, const std::string& reason, bool broke);
-    void SongStarted(const std::string& title, const std::string& singer);
+    // `coverPath`: a picture of the song's cover, or empty.
+    void SongStarted(const std::string& title, const std::string& singer,
+                     const std::string& coverPath = {});
+    // The download saved as `target`.
+    void DownloadFinished(const std::string& target);
     void DownloadFailed(const std::string& source, const std::string& target,
                         const std::string& reason);
     void LyricsNotOpened(const std::string& url, const std::string& reason);

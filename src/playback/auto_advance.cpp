@@ -1,6 +1,9 @@
 #include "playback/auto_advance.h"
 
+#include <utility>
+
 #include "catalogue/catalogue_source.h"
+#include "notify/notices.h"
 #include "playback/settings_store.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
@@ -16,6 +19,10 @@ constexpr char kOn[] = "真";
 constexpr char kOff[] = "假";
 // As the play-state handling sets it for Ready.
 constexpr int kSwitchIntervalMs = 200;
+
+bool SameSong(const SongRef& a, const SongRef& b) {
+    return a.id == b.id && a.title == b.title && a.singer == b.singer && a.path == b.path;
+}
 
 }  // namespace
 
@@ -106,17 +113,29 @@ void AutoAdvance::PlayListRow(int target) {
     // at once (an unlocated song) restarts it from the play-state handling, and the advance
     // goes on.
     window_.MP3切换时钟->setInterval(0);
-    source_.Locate(
-        CatalogueSource::Purpose::Play, song, [this, song](const SongLocation& location) {
-            state_.nowPlayingTitle = ShownTitle(song);
-            window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
-            MediaPlayer& player = window_.MP3播放器;
-            const int before = player.playState();
-            player.setURL(location.address);
-            if (!location.address.empty()) source_.SongStarted(song);
-            // The player reports only changes: an unlocated song after another one leaves it
-            // Ready without a word, so the advance goes on from here.
-            if (before == Ready && player.playState() == Ready && window_.开启连播->checked())
-                window_.MP3切换时钟->setInterval(kSwitchIntervalMs);
-        });
+    const std::optional<Unlocated> known = std::exchange(unlocated_, std::nullopt);
+    if (known && known->row == row && SameSong(known->song, song)) {
+        // Asked for ahead of its turn, and not found: asking again would only repeat that.
+        source_.Drop(CatalogueSource::Purpose::Play);
+        PlayLocated(song, {});
+        return;
+    }
+    source_.Locate(CatalogueSource::Purpose::Play, song,
+                   [this, song](const SongLocation& location) { PlayLocated(song, location); });
+}
+
+void AutoAdvance::PlayLocated(const SongRef& song, const SongLocation& location) {
+    state_.nowPlayingTitle = ShownTitle(song);
+    window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
+    MediaPlayer& player = window_.MP3播放器;
+    const int before = player.playState();
+    player.setURL(location.address);
+    if (location.address.empty())
+        notices_.SongNotFound(song);
+    else
+        source_.SongStarted(song);
+    // The player reports only changes: an unlocated song after another one leaves it Ready
+    // without a word, so the advance goes on from here.
+    if (before == Ready && player.playState() == Ready && window_.开启连播->checked())
+        window_.MP3切换时钟->setInterval(kSwitchIntervalMs);
 }

@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/catalogue_source.h"
+
 struct AppState;
-class CatalogueSource;
 class Dialogs;
 class MainWindow;
+class Notices;
 class RandomSource;
 class SettingsStore;
 
@@ -14,13 +16,14 @@ class SettingsStore;
 class AutoAdvance {
   public:
     AutoAdvance(AppState& state, MainWindow& window, CatalogueSource& source,
-                SettingsStore& settings, RandomSource& random, Dialogs& dialogs)
+                SettingsStore& settings, RandomSource& random, Dialogs& dialogs, Notices& notices)
         : state_(state),
           window_(window),
           source_(source),
           settings_(settings),
           random_(random),
-          dialogs_(dialogs) {}
+          dialogs_(dialogs),
+          notices_(notices) {}
 
     // Reads both settings into the shared state and sets the two check marks from them; a
     // settings file too large to read is reported.
@@ -33,11 +36,21 @@ class AutoAdvance {
     std::optional<int> NextRow();
     // Plays the row above the selected one, the way the advance plays the next.
     void ReturnToPreviousSong();
+    // The song of `row` was asked for ahead of its turn and not found: the advance that reaches
+    // it next passes it over without asking again.
+    void RememberUnlocated(int row, const SongRef& song) { unlocated_ = Unlocated{row, song}; }
+    void ForgetUnlocated() { unlocated_.reset(); }
 
   private:
     // Stores one setting; the first one that cannot be stored is reported, naming the file.
     void Store(const char* key, const char* value);
     void PlayListRow(int target);
+    void PlayLocated(const SongRef& song, const SongLocation& location);
+
+    struct Unlocated {
+        int row;
+        SongRef song;
+    };
 
     AppState& state_;
     MainWindow& window_;
@@ -45,5 +58,7 @@ class AutoAdvance {
     SettingsStore& settings_;
     RandomSource& random_;
     Dialogs& dialogs_;
+    Notices& notices_;
     bool storeFailureReported_ = false;
+    std::optional<Unlocated> unlocated_;
 };

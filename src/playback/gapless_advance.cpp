@@ -25,6 +25,7 @@ void GaplessAdvance::PrepareWhenNearEnd() {
     if (length <= 0 || at < 0 || length - at > kLeadSeconds) return;
     // One attempt a song: a row that cannot be located is passed over at the switch.
     attemptedFor_ = player.URL();
+    advance_.ForgetUnlocated();
     const ResultList& list = *window_.播放列表框;
     const std::optional<int> row = advance_.NextRow();
     if (!row || *row < 0 || *row >= list.rowCount()) return;
@@ -35,7 +36,10 @@ void GaplessAdvance::PrepareWhenNearEnd() {
                    [this, serial = ++serial_, row = *row, song](const SongLocation& location) {
                        if (serial != serial_) return;
                        locating_ = false;
-                       if (location.address.empty()) return;
+                       if (location.address.empty()) {
+                           advance_.RememberUnlocated(row, song);
+                           return;
+                       }
                        prepared_ = Prepared{row, song, location.address};
                        window_.MP3播放器.prepareNext(location.address);
                    });

@@ -55,10 +55,10 @@ std::string DescribePlayFailure(const PlayLog& log, int mpvError) {
         if (Contains(line, "tls: ") && Contains(line, "certificate")) return "服务器的证书不受信任";
     if (FindLine(log, "No such file or directory")) return "文件不存在";
     if (FindLine(log, "Permission denied")) return "没有读取权限";
+    if (FindLine(log, "Failed to resolve hostname")) return "找不到服务器 (域名无法解析)";
     if (FindLine(log, "Connection refused")) return "无法连接 (Connection refused)";
     if (FindLine(log, "timed out") || FindLine(log, "Timeout")) return "等待应答超时";
     if (mpvError == MPV_ERROR_UNKNOWN_FORMAT) return "无法识别的文件格式";
-    std::string reason = std::string("无法打开 (") + mpv_error_string(mpvError) + ")";
-    if (!log.lines.empty()) reason += ": " + log.lines.back();
-    return reason;
+    // libmpv's own lines name the address as given, credentials included: they are never told.
+    return std::string("无法打开 (") + mpv_error_string(mpvError) + ")";
 }

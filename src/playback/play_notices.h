@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,7 +10,7 @@ class NowPlaying;
 class Notices;
 
 // Tells the user beside the window why an address did not play or stopped before its end (once
-// a load), and which song starts playing.
+// a load), and which song starts playing, with its cover where a local song has one.
 class PlayNotices {
   public:
     PlayNotices(MediaPlayer& player, NowPlaying& nowPlaying, Notices& notices)
@@ -17,6 +19,8 @@ class PlayNotices {
     void OnPlayStateChange();
 
   private:
+    void TellSongStarted();
+
     MediaPlayer& player_;
     NowPlaying& nowPlaying_;
     Notices& notices_;
@@ -24,4 +28,6 @@ class PlayNotices {
     std::optional<std::string> toldUrl_;
     bool played_ = false;
     std::string announcedUrl_;
+    uint64_t announced_ = 0;  // songs announced; a cover that comes after the next is dropped
+    QObject context_;         // of the covers on their way
 };

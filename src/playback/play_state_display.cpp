@@ -70,9 +70,16 @@ void PlayStateDisplay::OnPlayStateChange() {
     else if (row.topLabel)
         window_.缓冲标签->setCaption(row.topLabel);
     if (row.bottomLabel) window_.播放下载标签->setCaption(row.bottomLabel);
-    if (window_.开启连播->checked()) SetTimer(window_.MP3切换时钟, row.switchTimer);
+    // Only a song that reached its end moves on: a Stopped that does not follow MediaEnded is a
+    // stop the user asked for, and the player stays stopped.
+    const bool stoppedByUser = playState == Stopped && lastState_ != MediaEnded;
+    lastState_ = playState;
+    if (window_.开启连播->checked())
+        SetTimer(window_.MP3切换时钟, stoppedByUser ? 0 : row.switchTimer);
     SetItem(window_.停止项, row.stopItem);
     SetItem(window_.属性项, row.propertiesItem);
+    // Ready holds nothing (a failed or empty load): the last song's time goes with it.
+    if (playState == Ready) window_.进度透明标签->setCaption(kNothingPlays);
     ShowSeekLine();
 }
 

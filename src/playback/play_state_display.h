@@ -19,4 +19,5 @@ class PlayStateDisplay {
   private:
     AppState& state_;
     MainWindow& window_;
+    int lastState_ = 0;  // the state reported before the current one
 };

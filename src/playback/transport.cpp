@@ -21,7 +21,10 @@ void Transport::PlaySelectedRow() {
                        // the new one.
                        state_.nowPlayingTitle = ShownTitle(song);
                        window_.MP3播放器.setURL(location.address);
-                       if (!location.address.empty()) source_.SongStarted(song);
+                       if (location.address.empty())
+                           notices_.SongNotFound(song);
+                       else
+                           source_.SongStarted(song);
                    });
 }
 
@@ -82,6 +85,8 @@ void Transport::PlayOrPause() {
 
 void Transport::StopPlayback() {
     DropPendingPlay();
+    // The player stays stopped: continuous play does not go on from a stop.
+    window_.MP3切换时钟->setInterval(0);
     if (state_.playerControls) state_.playerControls->stop();
 }
 

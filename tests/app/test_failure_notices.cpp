@@ -1,4 +1,6 @@
+#include <QBuffer>
 #include <QDBusConnection>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,7 +12,11 @@
 #include "support/audio_files.h"
 #include "support/env_override.h"
 #include "support/files.h"
+#include "support/location_requests.h"
 #include "support/notification_service.h"
+#include "support/result_rows.h"
+#include "support/stderr_capture.h"
+#include "support/tagged_audio.h"
 #include "support/tmpfs_mount.h"
 
 namespace {
@@ -46,11 +52,18 @@ class TestFailureNotices : public QObject {
     void tellsTheSongThatStarts();
     void tellsWhyADownloadFailed_data();
     void tellsWhyADownloadFailed();
+    void tellsAFileGoneFromTheList_data();
+    void tellsAFileGoneFromTheList();
+    void playFailuresCarryNoCredentials_data();
+    void playFailuresCarryNoCredentials();
+    void songNoticesReplaceEachOtherWithTheirCovers();
 
   private:
     // Waits until `summary` has been told `count` times, and a moment more to see that it is
     // not told again.
     bool toldExactly(const QString& summary, int count);
+    // The body of the last notice of `summary`: a song's notice may come between.
+    QString lastBody(const QString& summary) const;
 
     QTemporaryDir dir_;
     std::string song_;
@@ -75,6 +88,12 @@ void TestFailureNotices::cleanup() {
 
 bool TestFailureNotices::toldExactly(const QString& summary, int count) {
     return service_->toldExactly(summary, count);
+}
+
+QString TestFailureNotices::lastBody(const QString& summary) const {
+    for (auto it = service_->notices.rbegin(); it != service_->notices.rend(); ++it)
+        if (it->summary == summary) return it->body;
+    return {};
 }
 
 void TestFailureNotices::tellsACatalogueOutageOnce_data() {
@@ -152,7 +171,7 @@ void TestFailureNotices::tellsWhyAnAddressDidNotPlay() {
                                 : Q(h.fixture.url(path.toStdString()));
     h.app->PlayGivenAddresses({address});
     QVERIFY(toldExactly(summary, 1));
-    const QString body = service_->notices.back().body;
+    const QString body = lastBody(summary);
     QVERIFY2(body.contains(QUrl(address).isLocalFile() ? QUrl(address).toLocalFile() : address) &&
                  body.contains(reason),
              qPrintable(body));
@@ -172,8 +191,7 @@ void TestFailureNotices::tellsWhenThereIsNoSoundServer() {
     QVERIFY(h.drain());
     QVERIFY(h.app->transport.PlayUri(QUrl::fromLocalFile(Q(song_))));
     QVERIFY(toldExactly(kNotPlayed, 1));
-    QVERIFY2(service_->notices.back().body.contains("没有可用的声音输出"),
-             qPrintable(service_->notices.back().body));
+    QVERIFY2(lastBody(kNotPlayed).contains("没有可用的声音输出"), qPrintable(lastBody(kNotPlayed)));
 }
 
 void TestFailureNotices::namesTheAddressesNotPlayed() {
@@ -223,16 +241,23 @@ void TestFailureNotices::tellsTheSongThatStarts() {
 void TestFailureNotices::tellsWhyADownloadFailed_data() {
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << false << "文件夹或文件不存在";
-    QTest::newRow("read-only folder") << true << "只读的文件系统";
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("missing folder") << false << "文件夹或文件不存在"
+                                    << "歌曲下载失败";
+    QTest::newRow("read-only folder") << true << "只读的文件系统"
+                                      << "歌曲下载失败";
+    // A finished one is told too, naming the file.
+    QTest::newRow("finished") << false << ""
+                              << "歌曲下载完毕";
 }
 
 void TestFailureNotices::tellsWhyADownloadFailed() {
     QFETCH(bool, readOnly);
     QFETCH(QString, reason);
+    QFETCH(QString, summary);
     QTemporaryDir target;
     std::unique_ptr<TmpfsMount> mount;
-    QString folder = target.filePath("gone");
+    QString folder = target.filePath(reason.isEmpty() ? "" : "gone");
     if (readOnly) {
         mount = std::make_unique<TmpfsMount>(target.path(), "size=1m");
         if (!mount->mounted()) QSKIP("no right to mount a read-only folder: " + mount->error());
@@ -248,11 +273,171 @@ void TestFailureNotices::tellsWhyADownloadFailed() {
     const std::string path = (folder + "/星光.wav").toStdString();
     h.dialogs.answers.push_back({true, path});
     h.app->downloads.StartDownload();
-    QVERIFY(toldExactly("歌曲下载失败", 1));
+    QVERIFY(toldExactly(summary, 1));
     const QString body = service_->notices.back().body;
     QVERIFY2(body.contains(Q(path)) && body.contains(reason), qPrintable(body));
     // The window's own text stays the short one.
-    QCOMPARE(Q(h.window().下载提示透明标签->caption()), QString("歌曲下载失败"));
+    QCOMPARE(Q(h.window().下载提示透明标签->caption()), summary);
+}
+
+void TestFailureNotices::tellsAFileGoneFromTheList_data() {
+    QTest::addColumn<bool>("continuous");
+    QTest::addColumn<bool>("catalogue");  // the catalogue's row, else a file of the user's
+    QTest::newRow("continuous play reaches it") << true << false;
+    QTest::newRow("played by a double-click") << false << false;
+    QTest::newRow("the catalogue finds no file") << true << true;
+}
+
+// A file deleted after it was added to the list, or a row whose song the catalogue no longer
+// finds: reaching it is told, naming it; the time of the song before does not stay on show;
+// continuous play goes on to the next row.
+void TestFailureNotices::tellsAFileGoneFromTheList() {
+    QFETCH(bool, continuous);
+    QFETCH(bool, catalogue);
+    QTemporaryDir dir;
+    const std::string first = dir.filePath("first.wav").toStdString();
+    const std::string gone = dir.filePath("gone.wav").toStdString();
+    const std::string last = dir.filePath("last.wav").toStdString();
+    // Long enough for the time display to have shown the first one's time.
+    WriteFile(first, MakeSineWav(continuous ? 2.5 : 30.0));
+    WriteFile(gone, MakeSineWav(1.0));
+    WriteFile(last, MakeSineWav(1.0));
+    MpvPlayer player("null");
+    AppHarness h(&player);
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    MainWindow& w = h.window();
+    if (continuous) w.开启连播->choose();
+    std::vector<QString> timesWhenReady;
+    std::vector<int> playedRows;
+    QObject::connect(&player, &MediaPlayer::PlayStateChange, &player, [&](int state) {
+        if (state == Ready) timesWhenReady.push_back(Q(w.进度透明标签->caption()));
+        if (state == Playing) playedRows.push_back(w.播放列表框->selectedRow());
+    });
+    w.播放列表框->deleteAllRows();
+    if (catalogue) {
+        // Answered, with no address in it.
+        h.fixture.setResponse(LocationTarget("Gone$$Singer"), "<encode></encode>");
+        h.app->transport.AddLocalFiles({first});
+        AddResultRow(*w.播放列表框, "Singer", "Gone");
+        h.app->transport.AddLocalFiles({last});
+    } else {
+        h.app->transport.AddLocalFiles({first, gone, last});
+    }
+    QVERIFY(std::filesystem::remove(gone));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.实时时钟->interval() > 0 && Q(w.进度透明标签->caption()) != "00:00/00:00", kTimeoutMs);
+    if (!continuous) {
+        w.播放列表框->setSelectedRow(1);
+        emit w.播放列表框->rowDoubleClicked();
+    }
+    QVERIFY(toldExactly(kNotPlayed, 1));
+    const QString body = lastBody(kNotPlayed);
+    QVERIFY2(catalogue ? body.startsWith("Singer - Gone:") && body.contains("找不到")
+                       : body.contains(Q(gone)) && body.contains("文件不存在"),
+             qPrintable(body));
+    QVERIFY(!timesWhenReady.empty());
+    QCOMPARE(timesWhenReady.front(), QString("00:00/00:00"));
+    if (continuous) QTRY_COMPARE_WITH_TIMEOUT(playedRows, (std::vector<int>{0, 2}), kTimeoutMs);
+}
+
+void TestFailureNotices::playFailuresCarryNoCredentials_data() {
+    QTest::addColumn<QString>("server");  // what answers the stream address
+    QTest::addColumn<QString>("login");
+    const QString token = "&u=me&t=0b4e7a0e5fe84ad35fb5f95b9ceeac79&s=c19b2d";
+    const QString password = "&u=me&p=enc:736563726574";  // "secret"
+    QTest::newRow("404, token") << "404" << token;
+    // libmpv says no more than that it failed to open the address, login and all.
+    QTest::newRow("login refused (401), password") << "401" << password;
+    QTest::newRow("login refused (401), token") << "401" << token;
+    QTest::newRow("connection refused, password") << "refused" << password;
+    QTest::newRow("unknown host, token") << "unknown host" << token;
+}
+
+// A Subsonic server's stream address carries the login: the notice shows the address as the
+// source shows it, and a reason of the program's own, never libmpv's line naming the address.
+void TestFailureNotices::playFailuresCarryNoCredentials() {
+    QFETCH(QString, server);
+    QFETCH(QString, login);
+    const std::string account = server == "refused"
+                                    ? "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort())
+                                : server == "unknown host" ? "http://tamboro-test.invalid"
+                                                           : "";
+    MpvPlayer player("null");
+    AppHarness h(&player, nullptr, nullptr, SubsonicAccount{account, "me", {}, {}, {}});
+    h.fixture.route("/rest/stream", [server](const httplib::Request&, httplib::Response& res) {
+        res.status = server.toInt();
+    });
+    const std::string base = account.empty() ? h.fixture.url("") : account;
+    const QString address = Q(base + "/rest/stream?id=9f1c-01&f=json&c=tamboro&v=1.16.1") + login;
+    StderrCapture err;
+    QVERIFY(h.app->transport.PlayUri(QUrl(address)));
+    QVERIFY(toldExactly(kNotPlayed, 1));
+    const QString body = lastBody(kNotPlayed);
+    QVERIFY2(body.startsWith(Q(base + "/rest/stream?id=9f1c-01")), qPrintable(body));
+    for (const QString& told : {body, Q(err.text())})
+        for (const QString& secret : {QString("u=me"), QString("t=0b4e"), QString("s=c19b"),
+                                      QString("enc:"), QString("7365637265")})
+            QVERIFY2(!told.contains(secret), qPrintable(told));
+}
+
+// Continuous play over a catalogue stream, a file with its cover inside and one with cover.jpg
+// beside it: each song's notice takes the place of the one before, is transient, and shows a
+// small copy of the cover where there is one.
+void TestFailureNotices::songNoticesReplaceEachOtherWithTheirCovers() {
+    QTemporaryDir cache, files;
+    const EnvOverride cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const std::string tagged = files.filePath("tagged.flac").toStdString();
+    if (!WriteTaggedAudio(tagged, 1.5, {"星光小路", "林雨", "夜行", png.toStdString()}))
+        QSKIP("sox or TagLib could not write the tagged file");
+    QVERIFY(QDir(files.path()).mkdir("album"));
+    const std::string beside = files.filePath("album/beside.wav").toStdString();
+    WriteFile(beside, MakeSineWav(1.5));
+    QVERIFY(picture.save(files.filePath("album/cover.jpg"), "JPG"));
+
+    MpvPlayer player("null");
+    AppHarness h(&player);
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    MainWindow& w = h.window();
+    w.播放列表框->deleteAllRows();
+    AddResultRow(*w.播放列表框, "Singer0", "Song0");
+    h.fixture.serveBytes("/m/0/song0.wav", MakeSineWav(1.5), "audio/wav");
+    h.fixture.setResponse(LocationTarget("Song0$$Singer0"),
+                          LocationAnswer(h.fixture.url("/m/0/tok0"), "song0.wav"));
+    w.开启连播->choose();
+    h.app->transport.AddLocalFiles({tagged, beside});
+    w.播放列表框->setSelectedRow(0);
+    emit w.播放列表框->rowDoubleClicked();
+
+    // The start-up lists have no answers here: that outage's notice is not a song's.
+    std::vector<NotificationService::Notice> n;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            n.clear();
+            for (const auto& notice : service_->notices)
+                if (notice.summary != kCatalogue) n.push_back(notice);
+            return n.size() >= 3;
+        }(),
+        kTimeoutMs);
+    QCOMPARE((QStringList{n[0].summary, n[1].summary, n[2].summary}),
+             (QStringList{"Song0", "星光小路", "beside"}));
+    QCOMPARE(n[0].replacesId, 0u);
+    QCOMPARE(n[1].replacesId, n[0].id);
+    QCOMPARE(n[2].replacesId, n[0].id);
+    for (const auto& notice : n) QCOMPARE(notice.hints.value("transient").toBool(), true);
+    QVERIFY(!n[0].hints.contains("image-path"));
+    for (int i : {1, 2}) {
+        const QString image = QUrl(n[i].hints.value("image-path").toString()).toLocalFile();
+        QVERIFY2(image.startsWith(cache.path() + "/tamboro/"), qPrintable(image));
+        const QImage small(image);
+        QCOMPARE(small.size(), QSize(128, 96));
+    }
 }
 
 QTEST_MAIN(TestFailureNotices)

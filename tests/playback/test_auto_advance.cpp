@@ -298,13 +298,13 @@ void TestAutoAdvance::toggleBranches() {
     QCOMPARE(Q(h.state().continuousSetting), QString(continuous ? kOn : kOff));
 }
 
-// With continuous play on, each Stopped leads to the next row, 200 ms later.
+// With continuous play on, each end of a song leads to the next row, 200 ms later.
 void TestAutoAdvance::walksDownOneRowPerSong() {
     AppHarness h;
     StartContinuous(h, 4, 0);
     MainWindow& w = h.window();
     for (int next = 1; next < 4; ++next) {
-        h.player.report(Stopped);
+        h.player.finishMedium();
         QCOMPARE(w.MP3切换时钟->interval(), 200);
         QTRY_COMPARE_WITH_TIMEOUT(h.player.urls.size(), size_t(next), 5000);
         QCOMPARE(w.播放列表框->selectedRow(), next);
@@ -327,7 +327,7 @@ void TestAutoAdvance::restsAfterTheLastRow() {
     AppHarness h;
     StartContinuous(h, 3, 2);
     MainWindow& w = h.window();
-    h.player.report(Stopped);
+    h.player.finishMedium();
     QTRY_COMPARE_WITH_TIMEOUT(w.播放列表框->selectedRow(), -1, 5000);
     QCOMPARE(w.MP3切换时钟->interval(), 0);
     QVERIFY(LocationRequests(h.fixture).empty());
@@ -348,7 +348,7 @@ void TestAutoAdvance::clearingContinuousPlayAllowsOneMoreAdvance() {
     FillList(h, 3);
     w.开启连播->choose();
     w.播放列表框->setSelectedRow(0);
-    h.player.report(Stopped);
+    h.player.finishMedium();
     w.开启连播->choose();
     QVERIFY(!w.开启连播->checked());
     QTRY_COMPARE_WITH_TIMEOUT(h.player.urls.size(), size_t(1), 5000);
@@ -494,6 +494,7 @@ void TestAutoAdvance::goesOnPastUnlocatedRows() {
         w.播放列表框->setCellText(row, 2, "Lost" + std::to_string(row));  // no answer: not located
     w.开启连播->choose();
     w.播放列表框->setSelectedRow(0);
+    if (startState == Stopped) player.report(MediaEnded);
     player.report(startState);
     const size_t assigned = static_cast<size_t>(unlocated) + 1;
     QTRY_COMPARE_WITH_TIMEOUT(player.urls.size(), assigned, 5000);

@@ -29,7 +29,8 @@ const char kConnecting[] = "正在连接中,请稍后...";
 // What every play state does to the window.
 const Row kTable[] = {
     {Undefined, 0, kKeep, kKeep, false, nullptr, nullptr, 0, kDisabled, kDisabled},
-    {Stopped, 0, 0, 0, false, "已停止", kPick, 200, kDisabled, kDisabled},
+    // A Stopped that does not follow MediaEnded is the user's stop: continuous play rests.
+    {Stopped, 0, 0, 0, false, "已停止", kPick, 0, kDisabled, kDisabled},
     {Paused, 0, 0, 500, false, "已暂停", nullptr, kKeep, kEnabled, kEnabled},
     {Playing, 0, 1000, 500, true, kTitleCell, nullptr, kKeep, kEnabled, kEnabled},
     {ScanForward, 0, kKeep, kKeep, false, nullptr, nullptr, 0, kKeep, kDisabled},

@@ -81,7 +81,8 @@ class TestPlaybackEndToEnd : public QObject {
   private slots:
     void continuousPlayWalksTheList();
     void randomPlayWithOneListedSongRepeatsRowZero();
-    void stopByUserStartsNextRow();
+    void stopByUserLeavesThePlayerStopped_data();
+    void stopByUserLeavesThePlayerStopped();
     void openDialogIgnoresTheLoadedFile();
     void continuousPlayFollowsThePreparedSongs();
     void cancelsThePreparedSong_data();
@@ -100,12 +101,11 @@ void TestPlaybackEndToEnd::continuousPlayWalksTheList() {
                              kTimeout);
     QCOMPARE(s.playedRows(), (std::vector<int>{0, 1, 3}));
     QCOMPARE(QString::fromStdString(s.played.back().title), QString("Singer3 - Song3"));
-    // Row 2 is asked for once ahead of its turn and again at the switch, which passes it over.
+    // Row 2 is asked for once, ahead of its turn: the switch passes it over on that answer.
     QCOMPARE(LocationRequests(s.h.fixture),
              (std::vector<std::string>{
                  LocationTarget("Song0", "Singer0"), LocationTarget("Song1", "Singer1"),
-                 LocationTarget("Song2", "Singer2"), LocationTarget("Song2", "Singer2"),
-                 LocationTarget("Song3", "Singer3")}));
+                 LocationTarget("Song2", "Singer2"), LocationTarget("Song3", "Singer3")}));
     // The unlocated row was reached and reported Ready, with its empty address.
     QVERIFY(std::find(s.states.begin(), s.states.end(), int(Ready)) != s.states.end());
     QCOMPARE(w.搜索框->text(), QString("Singer3 - Song3"));
@@ -125,21 +125,43 @@ void TestPlaybackEndToEnd::randomPlayWithOneListedSongRepeatsRowZero() {
     for (size_t i = 1; i < rows.size(); ++i) QCOMPARE(rows[i], 0);
 }
 
-// A stop with continuous play on starts the row after the selected one, as the end of a song does.
-void TestPlaybackEndToEnd::stopByUserStartsNextRow() {
-    Session s({30, 0.5});
+void TestPlaybackEndToEnd::stopByUserLeavesThePlayerStopped_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("random");
+    for (const bool random : {false, true}) {
+        const char* play = random ? "random play" : "continuous play";
+        QTest::addRow("button, %s", play) << "button" << random;
+        QTest::addRow("menu, %s", play) << "menu" << random;
+    }
+}
+
+// Only a song that reached its end moves on: after a stop by the user, with continuous or random
+// play on, the player stays stopped and nothing more is asked for.
+void TestPlaybackEndToEnd::stopByUserLeavesThePlayerStopped() {
+    QFETCH(QString, stop);
+    QFETCH(bool, random);
+    Session s({30, 0.5, 0.5});
     MainWindow& w = s.h.window();
-    w.开启连播->choose();
+    if (random)
+        w.随即播放->choose();
+    else
+        w.开启连播->choose();
+    QVERIFY(w.开启连播->checked());
     s.playRow(0);
     QTRY_COMPARE_WITH_TIMEOUT(s.played.size(), size_t(1), kTimeout);
     QVERIFY(!w.停止项->disabled());
-    w.停止图形按钮->click();
-    QTRY_COMPARE_WITH_TIMEOUT(s.played.size(), size_t(2), kTimeout);
-    QCOMPARE(s.playedRows(), (std::vector<int>{0, 1}));
-    QCOMPARE(QString::fromStdString(s.played[1].title), QString("Singer1 - Song1"));
-    const auto stopped = std::find(s.states.begin(), s.states.end(), int(Stopped));
-    QVERIFY(stopped != s.states.end());
-    QVERIFY(std::find(s.states.begin(), stopped, int(MediaEnded)) == stopped);
+    if (stop == "button")
+        w.停止图形按钮->click();
+    else
+        w.停止项->choose();
+    QCOMPARE(s.player.playState(), int(Stopped));
+    QCOMPARE(w.MP3切换时钟->interval(), 0);
+    QVERIFY(s.h.drain());
+    // Well past the switch timer's 200 ms.
+    QTest::qWait(1000);
+    QCOMPARE(s.player.playState(), int(Stopped));
+    QCOMPARE(s.playedRows(), std::vector<int>{0});
+    QCOMPARE(QString::fromStdString(w.缓冲标签->caption()), QString("已停止"));
 }
 
 // Play/pause right after start asks for a file and plays it; choosing the same file again in the
@@ -200,9 +222,8 @@ void TestPlaybackEndToEnd::cancelsThePreparedSong_data() {
     QTest::newRow("continuous play off") << "continuous off" << std::vector<int>{0} << 0;
     QTest::newRow("double-click on another row") << "double-click" << std::vector<int>{0, 3} << 0;
     QTest::newRow("new list") << "new list" << std::vector<int>{0} << 0;
-    // A stop with continuous play on still starts the next row, as a load of its own; the rows
-    // after it are prepared again.
-    QTest::newRow("stop") << "stop" << std::vector<int>{0, 1, 2, 3} << 2;
+    // A stop leaves the player stopped: the prepared row never plays.
+    QTest::newRow("stop") << "stop" << std::vector<int>{0} << 0;
     // Prepared again once playing goes on (row 0 plays twice: at its start and after the pause).
     QTest::newRow("pause and play") << "pause" << std::vector<int>{0, 0, 1, 2, 3} << 3;
 }
@@ -233,12 +254,12 @@ void TestPlaybackEndToEnd::cancelsThePreparedSong() {
         QCOMPARE(s.player.playState(), int(Paused));
         w.暂停图形按钮->click();
     }
-    QTRY_VERIFY2_WITH_TIMEOUT(s.player.playState() == Stopped && s.playedRows() == rows &&
-                                  (w.播放列表框->selectedRow() == -1 || !w.开启连播->checked()),
-                              qPrintable(Shown(s.playedRows()) + " / " + Shown(s.states)),
-                              kTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        s.player.playState() == Stopped && s.playedRows() == rows &&
+            (w.播放列表框->selectedRow() == -1 || !w.开启连播->checked() || action == "stop"),
+        qPrintable(Shown(s.playedRows()) + " / " + Shown(s.states)), kTimeout);
     QCOMPARE(s.moves, moves);
-    if (action != "stop") QCOMPARE(std::count(s.states.begin(), s.states.end(), int(Stopped)), 1);
+    QCOMPARE(std::count(s.states.begin(), s.states.end(), int(Stopped)), 1);
 }
 
 QTEST_MAIN(TestPlaybackEndToEnd)

@@ -3,6 +3,7 @@
 // A desktop notification service on the test's session bus: it owns the name
 // org.freedesktop.Notifications and records every Notify call that reaches it over the bus.
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -14,6 +15,9 @@ class NotificationService : public QDBusVirtualObject {
   public:
     struct Notice {
         QString appName, summary, body;
+        uint replacesId = 0;
+        QVariantMap hints;
+        uint id = 0;  // as the service answered
     };
 
     // False when there is no session bus or the name is taken.
@@ -33,8 +37,12 @@ class NotificationService : public QDBusVirtualObject {
         if (message.interface() != kName) return false;
         if (message.member() == "Notify" && message.arguments().size() == 8) {
             const QList<QVariant> a = message.arguments();
-            notices.push_back({a[0].toString(), a[3].toString(), a[4].toString()});
-            connection.send(message.createReply(QVariant::fromValue(uint(notices.size()))));
+            // As a real service: a notice that replaces another keeps its id.
+            const uint replaces = a[1].toUInt();
+            const uint id = replaces ? replaces : ++lastId_;
+            notices.push_back({a[0].toString(), a[3].toString(), a[4].toString(), replaces,
+                               qdbus_cast<QVariantMap>(a[6]), id});
+            connection.send(message.createReply(QVariant::fromValue(id)));
             return true;
         }
         if (message.member() == "GetCapabilities") {
@@ -67,4 +75,5 @@ class NotificationService : public QDBusVirtualObject {
     static constexpr char kName[] = "org.freedesktop.Notifications";
     static constexpr char kPath[] = "/org/freedesktop/Notifications";
     bool registered_ = false;
+    uint lastId_ = 0;
 };
