@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "app/tamboro_app.h"
+#include "catalogue/server_choice.h"
 #include "playback/settings_store.h"
 #include "state/origin_access_book.h"
 #include "ui/dialogs.h"
@@ -16,7 +16,8 @@ namespace {
 constexpr int kProbeMs = 1000;
 
 QString HowToChoose() {
-    return "请用 tamboro --library 文件夹 选择另一个音乐文件夹(选择会被记住)。";
+    return "请在菜单的“曲库来源”中选择另一个音乐文件夹,或用 tamboro --library 文件夹 只在本次运行中"
+           "使用它。";
 }
 
 }  // namespace
@@ -37,24 +38,36 @@ BundledCatalogue::BundledCatalogue(TamboroApp& app, OriginAccessBook& access,
 }
 
 void BundledCatalogue::Begin(const QString& chosenFolder) {
-    folder_ = ChooseFolder(chosenFolder);
     app_.HoldStartupLists();
+    if (!chosenFolder.isEmpty()) return Serve(chosenFolder);
+    folder_ = QString::fromStdString(MusicFolder(app_.platform.settings));
     const QString builtIn = QString::fromStdString(CatalogueEndpoints{}.host);
     const qsizetype colon = builtIn.lastIndexOf(':');
     probe_.connectToHost(builtIn.left(colon), builtIn.mid(colon + 1).toUShort());
     probeTimeout_.start(kProbeMs);
 }
 
-QString BundledCatalogue::ChooseFolder(const QString& chosenFolder) {
-    SettingsStore& settings = app_.platform.settings;
-    if (!chosenFolder.isEmpty()) {
-        const QString folder = QFileInfo(chosenFolder).absoluteFilePath();
-        settings.WriteText(kFolderKey, folder.toStdString());
-        return folder;
+void BundledCatalogue::Serve(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    app_.HoldStartupLists();
+    app_.ShowCatalogueInUse(absolute.toStdString());
+    if (absolute == folder_ && ready_ && service_.processId() != 0) {
+        app_.ReleaseStartupLists();
+        return;
     }
-    if (const std::string remembered = settings.ReadText(kFolderKey); !remembered.empty())
-        return QString::fromStdString(remembered);
-    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    Stop();
+    folder_ = absolute;
+    SetStatus("正在启动曲库…");
+    service_.Start(folder_);
+}
+
+void BundledCatalogue::Stop() {
+    // An answer of the built-in address still to come no longer decides anything.
+    decided_ = true;
+    probeTimeout_.stop();
+    probe_.abort();
+    ready_ = false;
+    service_.Stop();
 }
 
 void BundledCatalogue::OnBuiltInAnswer(bool answered) {
@@ -63,11 +76,11 @@ void BundledCatalogue::OnBuiltInAnswer(bool answered) {
     probeTimeout_.stop();
     probe_.abort();
     if (answered) {
+        app_.ShowCatalogueInUse(CatalogueEndpoints{}.host);
         app_.ReleaseStartupLists();
         return;
     }
-    SetStatus("正在启动曲库…");
-    service_.Start(folder_);
+    Serve(folder_);
 }
 
 void BundledCatalogue::OnListening(const QString& host) {
@@ -78,6 +91,7 @@ void BundledCatalogue::OnListening(const QString& host) {
 }
 
 void BundledCatalogue::OnReady(qint64 songs) {
+    ready_ = true;
     SetStatus("");
     if (songs == 0) Tell("音乐文件夹 " + folder_ + " 里没有找到歌曲。\n" + HowToChoose());
     app_.ReleaseStartupLists();

@@ -12,29 +12,29 @@ class OriginAccessBook;
 class TamboroApp;
 
 // The catalogue of a program given none: when nothing answers at the built-in address, the
-// bundled service runs over the user's music folder (--library, which is remembered, else the
-// remembered folder, else the XDG music folder) and the program's requests go to it, with its
-// secret. The start-up lists wait for its index; the scan's progress shows in the status line,
-// and a folder that is missing or holds no music is named in a message that says how to choose
-// another.
+// bundled service runs over the user's music folder (the one chosen in 曲库来源, else the XDG
+// music folder) and the program's requests go to it, with its secret. A folder given (--library,
+// or chosen while the program runs) is served at once, without asking the built-in address. The
+// start-up lists wait for its index; the scan's progress shows in the status line, and a folder
+// that is missing or holds no music is named in a message that says how to choose another.
 class BundledCatalogue : public QObject {
   public:
     BundledCatalogue(TamboroApp& app, OriginAccessBook& access, QString serviceProgram);
 
-    // The key of the remembered music folder in the settings.
-    static constexpr char kFolderKey[] = "MusicFolder";
-
-    // Holds the start-up lists, then asks the built-in address; `chosenFolder` is --library's
-    // folder or empty.
+    // Holds the start-up lists, then serves `chosenFolder`, or without one asks the built-in
+    // address.
     void Begin(const QString& chosenFolder);
-    // Stops the service, if it runs; every exit path of the program calls this.
-    void Stop() { service_.Stop(); }
+    // Serves `folder` from now on, in place of what ran before (kept when it already serves that
+    // folder); the start-up lists are released once its index is ready.
+    void Serve(const QString& folder);
+    // Stops the service, if it runs; every exit path of the program calls this, and so does a
+    // change to another catalogue.
+    void Stop();
 
     const BundledService& service() const { return service_; }
     const QString& folder() const { return folder_; }
 
   private:
-    QString ChooseFolder(const QString& chosenFolder);
     void OnBuiltInAnswer(bool answered);
     void OnListening(const QString& host);
     void OnReady(qint64 songs);
@@ -49,4 +49,5 @@ class BundledCatalogue : public QObject {
     QTimer probeTimeout_;
     QString folder_;
     bool decided_ = false;
+    bool ready_ = false;
 };
