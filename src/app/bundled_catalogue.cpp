@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "app/tamboro_app.h"
+#include "catalogue/server_choice.h"
 #include "playback/settings_store.h"
 #include "state/origin_access_book.h"
 #include "ui/dialogs.h"
@@ -33,7 +33,8 @@ bool IsCatalogueHead(const QByteArray& head, const QByteArray& serverName) {
 }
 
 QString HowToChoose() {
-    return "请用 tamboro --library 文件夹 选择另一个音乐文件夹(选择会被记住)。";
+    return "请在菜单的“曲库来源”中选择另一个音乐文件夹,或用 tamboro --library 文件夹 只在本次运行中"
+           "使用它。";
 }
 
 }  // namespace
@@ -64,24 +65,36 @@ BundledCatalogue::BundledCatalogue(TamboroApp& app, OriginAccessBook& access,
 }
 
 void BundledCatalogue::Begin(const QString& chosenFolder) {
-    folder_ = ChooseFolder(chosenFolder);
     app_.HoldStartupLists();
+    if (!chosenFolder.isEmpty()) return Serve(chosenFolder);
+    folder_ = QString::fromStdString(MusicFolder(app_.platform.settings));
     const QString builtIn = QString::fromStdString(CatalogueEndpoints{}.host);
     const qsizetype colon = builtIn.lastIndexOf(':');
     probe_.connectToHost(builtIn.left(colon), builtIn.mid(colon + 1).toUShort());
     probeTimeout_.start(kProbeMs);
 }
 
-QString BundledCatalogue::ChooseFolder(const QString& chosenFolder) {
-    SettingsStore& settings = app_.platform.settings;
-    if (!chosenFolder.isEmpty()) {
-        const QString folder = QFileInfo(chosenFolder).absoluteFilePath();
-        settings.WriteText(kFolderKey, folder.toStdString());
-        return folder;
+void BundledCatalogue::Serve(const QString& folder) {
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    app_.HoldStartupLists();
+    app_.ShowCatalogueInUse(absolute.toStdString());
+    if (absolute == folder_ && ready_ && service_.processId() != 0) {
+        app_.ReleaseStartupLists();
+        return;
     }
-    if (const std::string remembered = settings.ReadText(kFolderKey); !remembered.empty())
-        return QString::fromStdString(remembered);
-    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    Stop();
+    folder_ = absolute;
+    SetStatus("正在启动曲库…");
+    service_.Start(folder_);
+}
+
+void BundledCatalogue::Stop() {
+    // An answer of the built-in address still to come no longer decides anything.
+    decided_ = true;
+    probeTimeout_.stop();
+    probe_.abort();
+    ready_ = false;
+    service_.Stop();
 }
 
 void BundledCatalogue::OnProbeRead() {
@@ -103,6 +116,7 @@ void BundledCatalogue::OnBuiltInAnswer(BuiltIn answer) {
     probe_.abort();
     probeAnswer_.clear();
     if (answer == BuiltIn::Catalogue) {
+        app_.ShowCatalogueInUse(CatalogueEndpoints{}.host);
         app_.ReleaseStartupLists();
         return;
     }
@@ -111,8 +125,7 @@ void BundledCatalogue::OnBuiltInAnswer(BuiltIn answer) {
                              "在 " + CatalogueEndpoints{}.host +
                                  " 答话的程序不是 Tamboro 曲库;已在另一个端口启动自带的曲库。");
     }
-    SetStatus("正在启动曲库…");
-    service_.Start(folder_);
+    Serve(folder_);
 }
 
 void BundledCatalogue::OnListening(const QString& host) {
@@ -125,6 +138,7 @@ void BundledCatalogue::OnListening(const QString& host) {
 }
 
 void BundledCatalogue::OnReady(qint64 songs) {
+    ready_ = true;
     SetStatus("");
     if (songs == 0) Tell("音乐文件夹 " + folder_ + " 里没有找到歌曲。\n" + HowToChoose());
     app_.ReleaseStartupLists();

@@ -14,22 +14,24 @@ class TamboroApp;
 
 // The catalogue of a program given none: unless a Tamboro catalogue answers at the built-in
 // address (known by its Server header), the bundled service runs over the user's music folder
-// (--library, which is remembered, else the remembered folder, else the XDG music folder) and the
-// program's requests go to it, with its secret. The start-up lists wait for its index; the scan's
-// progress shows in the status line, and a folder that is missing or holds no music is named in a
-// message that says how to choose another.
+// (the one chosen in 曲库来源, else the XDG music folder) and the program's requests go to it,
+// with its secret. A folder given (--library, or chosen while the program runs) is served at once,
+// without asking the built-in address. The start-up lists wait for its index; the scan's progress
+// shows in the status line, and a folder that is missing or holds no music is named in a message
+// that says how to choose another.
 class BundledCatalogue : public QObject {
   public:
     BundledCatalogue(TamboroApp& app, OriginAccessBook& access, QString serviceProgram);
 
-    // The key of the remembered music folder in the settings.
-    static constexpr char kFolderKey[] = "MusicFolder";
-
-    // Holds the start-up lists, then asks the built-in address who it is; `chosenFolder` is
-    // --library's folder or empty.
+    // Holds the start-up lists, then serves `chosenFolder`, or without one asks the built-in
+    // address.
     void Begin(const QString& chosenFolder);
-    // Stops the service, if it runs; every exit path of the program calls this.
-    void Stop() { service_.Stop(); }
+    // Serves `folder` from now on, in place of what ran before (kept when it already serves that
+    // folder); the start-up lists are released once its index is ready.
+    void Serve(const QString& folder);
+    // Stops the service, if it runs; every exit path of the program calls this, and so does a
+    // change to another catalogue.
+    void Stop();
 
     const BundledService& service() const { return service_; }
     const QString& folder() const { return folder_; }
@@ -41,7 +43,6 @@ class BundledCatalogue : public QObject {
     // What answers at the built-in address.
     enum class BuiltIn { Nothing, Catalogue, Other };
 
-    QString ChooseFolder(const QString& chosenFolder);
     void OnProbeRead();
     void OnBuiltInAnswer(BuiltIn answer);
     void OnListening(const QString& host);
@@ -59,4 +60,5 @@ class BundledCatalogue : public QObject {
     QTimer probeTimeout_;
     QString folder_;
     bool decided_ = false;
+    bool ready_ = false;
 };

@@ -32,7 +32,9 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
         "HOST:PORT|subsonic+https://USER@HOST[:PORT][/PATH]");
     parser.addOption(catalogue);
     const QCommandLineOption library(
-        "library", "The music folder of the catalogue Tamboro starts when given none (remembered).",
+        "library",
+        "This music folder as the catalogue, for this run only (served by the bundled "
+        "catalogue service).",
         "DIR");
     parser.addOption(library);
     parser.addPositionalArgument("files", "Local files or http/https addresses to play.",
@@ -40,7 +42,15 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
     parser.process(arguments);
 
     CommandLine line;
-    const QString host = parser.isSet(catalogue) ? parser.value(catalogue) : environmentHost;
+    line.library = parser.value(library);
+    if (!line.library.isEmpty() && parser.isSet(catalogue)) {
+        line.error = "give either --catalogue or --library, not both";
+        return line;
+    }
+    // A folder given on the command line wins over the environment's catalogue.
+    const QString host = parser.isSet(catalogue)  ? parser.value(catalogue)
+                         : line.library.isEmpty() ? environmentHost
+                                                  : QString();
     if (host.startsWith("subsonic+")) {
         line.subsonic = ParseSubsonicAddress(host.toStdString());
         if (!line.subsonic) {
@@ -59,7 +69,6 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
         MoveCatalogue(line.endpoints, host.toStdString());
         line.catalogueChosen = true;
     }
-    line.library = parser.value(library);
     for (const QString& argument : parser.positionalArguments()) {
         const QUrl url = QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile);
         const QString scheme = url.scheme().toLower();

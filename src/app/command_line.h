@@ -13,7 +13,7 @@ struct CommandLine {
     CatalogueEndpoints endpoints;
     // Set when --catalogue or TAMBORO_CATALOGUE names the catalogue.
     bool catalogueChosen = false;
-    // --library: the music folder of the bundled catalogue; empty when not given.
+    // --library: the music folder served as the catalogue for this run; empty when not given.
     QString library;
     // Set when the catalogue is a Subsonic server ("subsonic+https://USER@HOST...").
     std::optional<SubsonicAccount> subsonic;
@@ -25,6 +25,6 @@ struct CommandLine {
 
 // Reads the arguments (the program's name first). --help and --version print and end the
 // program here. The catalogue host comes from --catalogue, else from `environmentHost`
-// (TAMBORO_CATALOGUE), else from the build; the hot-keywords page moves with it when it was on
-// the build's host. Either may name a Subsonic server instead.
+// (TAMBORO_CATALOGUE) unless --library names a folder, else from the build; the hot-keywords page
+// moves with it when it was on the build's host. Either may name a Subsonic server instead.
 CommandLine ReadCommandLine(const QStringList& arguments, const QString& environmentHost);

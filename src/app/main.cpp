@@ -9,6 +9,7 @@
 
 #include "app/app_icon.h"
 #include "app/bundled_catalogue.h"
+#include "app/catalogue_choice.h"
 #include "app/command_line.h"
 #include "app/exit_paths.h"
 #include "app/mpris_service.h"
@@ -17,8 +18,6 @@
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
 #include "catalogue/libsecret_store.h"
-#include "catalogue/pinned_certificate.h"
-#include "catalogue/server_choice.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/lazy_player.h"
 #include "playback/settings_store.h"
@@ -66,32 +65,19 @@ int main(int argc, char** argv) {
     IniSettingsStore settings;
     LibsecretStore secrets;
     QtServerDialogs serverDialogs;
-    // Without a catalogue named on the command line, the server chosen in 服务器设置.
-    if (!line.catalogueChosen) {
-        if (auto account = SavedSubsonicAccount(settings)) {
-            line.subsonic = std::move(account);
-            line.catalogueChosen = true;
-        }
-    }
-    if (line.subsonic) {
-        line.subsonic->pinnedSha256 = SavedPin(settings, *line.subsonic);
-        if (const std::string& pin = line.subsonic->pinnedSha256; !pin.empty()) {
-            const PinnedCertificate kept = ReadPinnedCertificate(settings, pin);
-            access.Grant({OriginOf(line.subsonic->address), "", pin, kept.file, kept.hostName});
-        }
-    }
     TamboroApp tamboro(Platform{
         player, http, mixer, dialogs, urlOpener, random, settings,
         [&access] { return std::make_unique<CurlTransferEngine>(CurlTransferLimits{}, &access); },
         line.endpoints, [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
         // exit() leaves every running loop, a modal box's included; quit() would first ask
         // the windows to close, and the main window refuses the desktop's close.
-        [] { QApplication::exit(0); }, secrets, serverDialogs, line.subsonic});
+        [] { QApplication::exit(0); }, secrets, serverDialogs});
     dialogs.setParent(&tamboro.window);
     serverDialogs.setParent(&tamboro.window);
 
     BundledCatalogue bundled(tamboro, access, BundledService::ProgramPath());
-    if (!line.catalogueChosen) bundled.Begin(line.library);
+    CatalogueChoice catalogueChoice(tamboro, access, bundled);
+    catalogueChoice.Begin(line);
 
     const ExitPaths exitPaths([&tamboro] { tamboro.chrome.ExitProgram(); },
                               [&tamboro, &bundled] {

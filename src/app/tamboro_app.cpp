@@ -20,10 +20,7 @@ TamboroApp::TamboroApp(Platform platform_)
       nowPlaying(state, window.MP3播放器),
       requests(platform.http),
       textCatalogue(state, window, requests, platform.random, platform.endpoints),
-      subsonicCatalogue(platform.subsonic ? std::make_unique<SubsonicCatalogue>(
-                                                state, window, platform.dialogs, platform.settings,
-                                                requests, *platform.subsonic, SubsonicSecrets())
-                                          : nullptr),
+      subsonicCatalogue(MakeSubsonicCatalogue(platform.subsonic)),
       listSource(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
                                    : textCatalogue),
       catalogue(state, window, listSource),
@@ -55,6 +52,29 @@ SubsonicClient::SecretSource TamboroApp::SubsonicSecrets() {
         if (!accountSecrets.FillSecret(filled)) return std::nullopt;
         return SubsonicSecret{filled.password, filled.apiKey};
     };
+}
+
+std::unique_ptr<SubsonicCatalogue> TamboroApp::MakeSubsonicCatalogue(
+    const std::optional<SubsonicAccount>& server) {
+    if (!server) return nullptr;
+    return std::make_unique<SubsonicCatalogue>(state, window, platform.dialogs, platform.settings,
+                                               requests, *server, SubsonicSecrets());
+}
+
+void TamboroApp::UseCatalogue(std::optional<SubsonicAccount> server) {
+    if (cleanedUp_) return;
+    std::unique_ptr<SubsonicCatalogue> next = MakeSubsonicCatalogue(server);
+    listSource.Use(next ? static_cast<CatalogueSource&>(*next) : textCatalogue);
+    // The old server goes only now: its requests were dropped while it was still there.
+    subsonicCatalogue = std::move(next);
+    platform.subsonic = std::move(server);
+    window.播放列表框->deleteAllRows();
+    window.关键字框->clear();
+    if (windowCreated_ && !startupListsHeld_) startupLists.LoadAtStart();
+}
+
+void TamboroApp::ShowCatalogueInUse(const std::string& what) {
+    window.setToolTip(QString::fromStdString("曲库:" + what));
 }
 
 TamboroApp::~TamboroApp() {

@@ -12,6 +12,7 @@
 #include "catalogue/requests.h"
 #include "catalogue/result_lists.h"
 #include "catalogue/server_settings.h"
+#include "catalogue/source_in_use.h"
 #include "catalogue/startup_lists.h"
 #include "catalogue/subsonic_catalogue.h"
 #include "catalogue/text_catalogue.h"
@@ -92,6 +93,13 @@ class TamboroApp {
     // (at once when it already has).
     void HoldStartupLists() { startupListsHeld_ = true; }
     void ReleaseStartupLists();
+    // Makes `server` the catalogue, or the catalogue service at the endpoints without one, while
+    // the program runs: what the old source has on its way is dropped, the list and the hot
+    // keywords are emptied and load anew from the new source (once released, when held).
+    void UseCatalogue(std::optional<SubsonicAccount> server);
+    // Names the catalogue in use in the window's tooltip: a folder, or an address without
+    // credentials.
+    void ShowCatalogueInUse(const std::string& what);
     bool cleanedUp() const { return cleanedUp_; }
 
     Platform platform;
@@ -105,7 +113,7 @@ class TamboroApp {
     std::unique_ptr<SubsonicCatalogue> subsonicCatalogue;
     // The source in use, the server when one was chosen, else the catalogue service, with the
     // user's own files as rows after its own.
-    CatalogueSource& listSource;
+    SourceInUse listSource;
     LocalRows catalogue;
     ResultLists lists;
     StartupLists startupLists;
@@ -126,6 +134,8 @@ class TamboroApp {
     void BindEvents();
     // Where the Subsonic source gets its secret: the platform's, else the keyring or a prompt.
     SubsonicClient::SecretSource SubsonicSecrets();
+    std::unique_ptr<SubsonicCatalogue> MakeSubsonicCatalogue(
+        const std::optional<SubsonicAccount>& server);
     // What is told beside the window: failures and song changes.
     void BindNotices();
     bool cleanedUp_ = false;

@@ -1,5 +1,7 @@
 #include "catalogue/server_settings.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "catalogue/account_secrets.h"
@@ -26,17 +28,37 @@ void ServerSettings::OpenServerSettings() {
     ServerForm form;
     if (const auto choice = ReadServerChoice(settings_))
         form = {choice->address, choice->user, "", choice->apiKey, choice->pinnedSha256};
+    form.useFolder = ReadCatalogueKind(settings_) != CatalogueKind::Server;
+    form.folder = MusicFolder(settings_);
     const auto test = [this](const ServerForm& shown, ServerDialogs::Done done) {
         Test(shown, std::move(done));
     };
     if (!serverDialogs_.ShowServerSettings(form, test)) return;
+    const std::optional<bool> kept = form.useFolder ? KeepFolder(form) : KeepServer(form);
+    if (!kept) return;
+    const CatalogueKind kind = form.useFolder ? CatalogueKind::Folder : CatalogueKind::Server;
+    if (!WriteCatalogueKind(settings_, kind) || !*kept)
+        dialogs_.MessageBox("无法保存设置到 " + settings_.Location(), "", Dialogs::Exclamation);
+    if (onChosen) onChosen();
+}
+
+std::optional<bool> ServerSettings::KeepFolder(const ServerForm& form) {
+    const QFileInfo folder(QString::fromStdString(form.folder));
+    if (form.folder.empty() || !folder.isDir()) {
+        dialogs_.MessageBox("请选择一个存在的音乐文件夹", "", Dialogs::Exclamation);
+        return std::nullopt;
+    }
+    return WriteMusicFolder(settings_, QDir::cleanPath(folder.absoluteFilePath()).toStdString());
+}
+
+std::optional<bool> ServerSettings::KeepServer(const ServerForm& form) {
     const auto address = ServerAddress(form.address);
     if (!address || form.user.empty()) {
         dialogs_.MessageBox(address ? "请填写用户名" : kBadAddress, "", Dialogs::Exclamation);
-        return;
+        return std::nullopt;
     }
-    if (!WriteServerChoice(settings_, {*address, form.user, form.apiKey, form.pinnedSha256}))
-        dialogs_.MessageBox("无法保存设置到 " + settings_.Location(), "", Dialogs::Exclamation);
+    const bool stored =
+        WriteServerChoice(settings_, {*address, form.user, form.apiKey, form.pinnedSha256});
     // The player checks certificates only against authorities: it gets the trusted one itself.
     if (!form.pinnedCertificate.empty() &&
         !KeepPinnedCertificate(settings_, form.pinnedSha256, form.pinnedCertificate))
@@ -44,6 +66,7 @@ void ServerSettings::OpenServerSettings() {
                             Dialogs::Exclamation);
     if (!form.secret.empty() && !secrets_.Keep(*address, form.user, form.secret))
         dialogs_.MessageBox("没有可用的钥匙环:密码只在本次运行中保留。", "", Dialogs::NoIcon);
+    return stored;
 }
 
 void ServerSettings::Test(const ServerForm& form, const ServerDialogs::Done& done) {

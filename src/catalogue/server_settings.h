@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,9 @@ class Dialogs;
 class ServerDialogs;
 class SettingsStore;
 
-// 服务器设置 of the main menu: the Subsonic server, its user and secret, tested in the dialog and
-// remembered (the choice in Zendrik.ini, the secret in the keyring).
+// 曲库来源 of the main menu: the user's music folder, or a Subsonic server with its user and
+// secret, tested in the dialog, as the catalogue; remembered (the choice in Zendrik.ini, the
+// secret in the keyring).
 class ServerSettings {
   public:
     ServerSettings(SettingsStore& settings, AccountSecrets& secrets, ServerDialogs& serverDialogs,
@@ -23,9 +25,15 @@ class ServerSettings {
           dialogs_(dialogs) {}
 
     void OpenServerSettings();
+    // Runs once a choice has been confirmed and remembered: the catalogue is to change to it.
+    std::function<void()> onChosen;
 
   private:
     void Test(const ServerForm& form, const ServerDialogs::Done& done);
+    // Remember the form's folder or server: whether it could be stored; nullopt (the user told
+    // why) when the form holds none.
+    std::optional<bool> KeepFolder(const ServerForm& form);
+    std::optional<bool> KeepServer(const ServerForm& form);
 
     SettingsStore& settings_;
     AccountSecrets& secrets_;

@@ -286,7 +286,7 @@ void MainWindow::CreateMenus() {
     属性项 = AddItem(菜单, "属性(&R)", "属性项");
     属性项->setDisabled(true);
     菜单->addSeparator();
-    服务器设置项 = AddItem(菜单, "服务器设置(&W)", "服务器设置");
+    服务器设置项 = AddItem(菜单, "曲库来源(&W)", "服务器设置");
 }
 
 // Tab visits the controls a user acts on, left to right along the top, then the list, then the

@@ -1,11 +1,20 @@
 #include "ui/qt_server_dialogs.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 
 #include "ui/server_settings_dialog.h"
 
 bool QtServerDialogs::ShowServerSettings(ServerForm& form, const Test& test) {
-    ServerSettingsDialog dialog(form, test, parent_);
+    ServerSettingsDialog dialog(
+        form, test,
+        [&dialog](const std::string& start) -> std::optional<std::string> {
+            const QString folder = QFileDialog::getExistingDirectory(&dialog, "选择音乐文件夹",
+                                                                     QString::fromStdString(start));
+            if (folder.isEmpty()) return std::nullopt;
+            return folder.toStdString();
+        },
+        parent_);
     if (dialog.exec() != QDialog::Accepted) return false;
     form = dialog.form();
     return true;

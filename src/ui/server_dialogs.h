@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-// What the server dialog (服务器设置) shows and what the user leaves in it.
+// What the dialog of 曲库来源 shows and what the user leaves in it: the user's music folder or a
+// server as the catalogue.
 struct ServerForm {
     std::string address;  // "https://host[:port][/path]"
     std::string user;
@@ -13,6 +14,8 @@ struct ServerForm {
     std::string pinnedSha256;  // hex SHA-256 of the certificate trusted; empty: verify as usual
     // That certificate (PEM) when a test has just shown it; empty: the one kept for the pin.
     std::string pinnedCertificate = {};
+    bool useFolder = false;  // the music folder is the catalogue, not the server
+    std::string folder = {};
 };
 
 // What the dialog's test button found.
@@ -24,14 +27,15 @@ struct ServerTestOutcome {
     std::string certificate = {};
 };
 
-// The server dialog and the password prompt. The real ones are modal Qt; tests inject answers.
+// The dialog of 曲库来源 and the password prompt. The real ones are modal Qt; tests inject
+// answers.
 class ServerDialogs {
   public:
     using Done = std::function<void(const ServerTestOutcome&)>;
     using Test = std::function<void(const ServerForm& form, Done done)>;
 
     virtual ~ServerDialogs() = default;
-    // Shows the server dialog over `form`; its test button calls `test`, whose `done` runs later
+    // Shows the dialog over `form`; its test button calls `test`, whose `done` runs later
     // on the UI thread. On confirmation `form` holds the user's choice and true is returned.
     virtual bool ShowServerSettings(ServerForm& form, const Test& test) = 0;
     // Asks for the password or API key of `user` at `address`; nullopt when cancelled.

@@ -42,6 +42,8 @@ class TestCommandLine : public QObject {
     void readsArguments();
     void choosesASubsonicServer_data();
     void choosesASubsonicServer();
+    void libraryForThisRun_data();
+    void libraryForThisRun();
     void handsOverThroughSocket();
     void socketPerLoginSession_data();
     void socketPerLoginSession();
@@ -136,6 +138,38 @@ void TestCommandLine::choosesASubsonicServer() {
     QCOMPARE(QString::fromStdString(line.subsonic->address), address);
     QCOMPARE(QString::fromStdString(line.subsonic->user), user);
     // The catalogue service's address stays the build's.
+    QCOMPARE(QString::fromStdString(line.endpoints.host), QString(TAMBORO_CATALOGUE_HOST));
+}
+
+// --library names the folder for this run: it wins over the environment's catalogue, and
+// together with --catalogue the two are refused.
+void TestCommandLine::libraryForThisRun_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<bool>("catalogueChosen");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("alone") << QStringList{"--library", "/音乐"} << "" << false << false;
+    QTest::newRow("over the environment")
+        << QStringList{"--library=/音乐"} << "example.org:81" << false << false;
+    QTest::newRow("over a server in the environment")
+        << QStringList{"--library", "/音乐"} << "subsonic+https://me@music.example" << false
+        << false;
+    QTest::newRow("with --catalogue")
+        << QStringList{"--library", "/音乐", "--catalogue", "127.0.0.1:9000"} << "" << false
+        << true;
+}
+
+void TestCommandLine::libraryForThisRun() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(bool, catalogueChosen);
+    QFETCH(bool, error);
+    const CommandLine line = ReadCommandLine(QStringList{"tamboro"} + arguments, environment);
+    QCOMPARE(!line.error.isEmpty(), error);
+    if (error) return;
+    QCOMPARE(line.library, QString("/音乐"));
+    QCOMPARE(line.catalogueChosen, catalogueChosen);
+    QVERIFY(!line.subsonic);
     QCOMPARE(QString::fromStdString(line.endpoints.host), QString(TAMBORO_CATALOGUE_HOST));
 }
 

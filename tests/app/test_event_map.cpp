@@ -273,7 +273,7 @@ class TestEventMap : public QObject {
         row("左声道", "左声道", NoSetup, Choose, Balance, "", "0");
         row("右声道", "右声道", NoSetup, Choose, Balance, "", "100");
         row("属性(&R)", "属性项", WhilePlaying, Choose, PropertiesOpened);
-        row("服务器设置(&W)", "服务器设置", NoSetup, Choose, ServerDialogShown);
+        row("曲库来源(&W)", "服务器设置", NoSetup, Choose, ServerDialogShown);
         // Timers, the player and the tray.
         row("播放下载时钟 tick", "播放下载时钟", NoSetup, Tick, Caption, "播放下载标签",
             "已下载 40%,速度 2KB/s");

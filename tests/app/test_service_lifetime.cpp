@@ -63,17 +63,20 @@ class TestServiceLifetime : public QObject {
     QString busAddress_;
 
     QString runtime() const { return scratch_.filePath("runtime"); }
-
-    // The program given no catalogue, with its own folders and bus.
-    void Start(QProcess& tamboro) {
+    QProcessEnvironment Environment(const QString& config) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", scratch_.filePath("config"));
+        env.insert("XDG_CONFIG_HOME", config);
         env.insert("XDG_RUNTIME_DIR", runtime());
         // The single-instance socket goes here: no other Tamboro of this user takes the start.
         env.insert("TMPDIR", scratch_.filePath("tmp"));
         env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
-        tamboro.setProcessEnvironment(env);
+        return env;
+    }
+
+    // The program over the test's library, with its own folders and bus.
+    void Start(QProcess& tamboro, const QString& config) {
+        tamboro.setProcessEnvironment(Environment(config));
         tamboro.setProcessChannelMode(QProcess::ForwardedChannels);
         tamboro.start(TAMBORO_BIN, {"--library", scratch_.filePath("library")});
         QVERIFY(tamboro.waitForStarted(kTimeout));
@@ -101,6 +104,20 @@ class TestServiceLifetime : public QObject {
         bus_.waitForFinished(kTimeout);
     }
 
+    // --library serves its folder for the run even though a server was chosen earlier.
+    void libraryWinsOverASavedServer() {
+        QTemporaryDir config;
+        WriteFile(config.filePath("Zendrik.ini"),
+                  "[Subsonic]\naddress=http://127.0.0.1:9\nuser=me\n");
+        QProcess tamboro;
+        Start(tamboro, config.path());
+        qint64 service = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((service = ServiceChildOf(tamboro.processId())) != 0, kTimeout);
+        QCOMPARE(::kill(static_cast<pid_t>(tamboro.processId()), SIGTERM), 0);
+        QVERIFY(tamboro.waitForFinished(kTimeout));
+        QVERIFY(ProcessGone(service));
+    }
+
     void noServiceOutlivesTheProgram_data() {
         QTest::addColumn<QString>("end");
         QTest::newRow("quit over the bus") << "quit";
@@ -110,7 +127,7 @@ class TestServiceLifetime : public QObject {
     void noServiceOutlivesTheProgram() {
         QFETCH(QString, end);
         QProcess tamboro;
-        Start(tamboro);
+        Start(tamboro, scratch_.filePath("config"));
 
         qint64 service = 0;
         QTRY_VERIFY_WITH_TIMEOUT((service = ServiceChildOf(tamboro.processId())) != 0, kTimeout);
@@ -142,7 +159,7 @@ class TestServiceLifetime : public QObject {
         QVERIFY(watch >= 0);
         QVERIFY(inotify_add_watch(watch, runtime().toUtf8().constData(), IN_CREATE) >= 0);
         QProcess tamboro;
-        Start(tamboro);
+        Start(tamboro, scratch_.filePath("config"));
         qint64 service = 0;
         QTRY_VERIFY_WITH_TIMEOUT((service = ServiceChildOf(tamboro.processId())) != 0, kTimeout);
         const QStringList whileStarting = SecretFiles();

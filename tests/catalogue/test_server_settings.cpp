@@ -99,6 +99,59 @@ class TestServerSettings : public QObject {
         QVERIFY(shown.secret.empty());
     }
 
+    // The way back from a saved server to the user's own music: the folder chosen is the
+    // catalogue, the server's details stay for a later return, and each confirmed choice asks
+    // for the change at once.
+    void folderChosenOverASavedServer() {
+        int changes = 0;
+        serverSettings->onChosen = [&] { ++changes; };
+        Choose({"http://127.0.0.1:4040", "tamboro", "pw", false, ""});
+        QCOMPARE(changes, 1);
+        QVERIFY(ReadCatalogueKind(*settings) == CatalogueKind::Server);
+        QVERIFY(SavedSubsonicAccount(*settings));
+
+        QTemporaryDir music;
+        ServerForm folder{"http://127.0.0.1:4040", "tamboro", "", false, ""};
+        folder.useFolder = true;
+        folder.folder = music.path().toStdString() + "/";
+        Choose(folder);
+        QCOMPARE(changes, 2);
+        QVERIFY(dialogs.messages.empty());
+        QVERIFY(ReadCatalogueKind(*settings) == CatalogueKind::Folder);
+        QCOMPARE(MusicFolder(*settings), music.path().toStdString());
+        QVERIFY(!SavedSubsonicAccount(*settings));
+        QCOMPARE(ReadServerChoice(*settings)->address, std::string("http://127.0.0.1:4040"));
+
+        serverDialogs.user = {};  // only looked at, then cancelled
+        serverSettings->OpenServerSettings();
+        const ServerForm shown = serverDialogs.shownForms.back();
+        QVERIFY(shown.useFolder);
+        QCOMPARE(shown.folder, music.path().toStdString());
+        QCOMPARE(shown.address, std::string("http://127.0.0.1:4040"));
+
+        folder.useFolder = false;
+        Choose(folder);
+        QCOMPARE(changes, 3);
+        QVERIFY(SavedSubsonicAccount(*settings));
+    }
+
+    // A folder that is not there is refused, and nothing changes.
+    void missingFolderRefused() {
+        int changes = 0;
+        serverSettings->onChosen = [&] { ++changes; };
+        for (const std::string& path :
+             {std::string(), configDir.filePath("nowhere").toStdString()}) {
+            ServerForm form;
+            form.useFolder = true;
+            form.folder = path;
+            Choose(form);
+        }
+        QCOMPARE(changes, 0);
+        QCOMPARE(dialogs.messages.size(), size_t(2));
+        QCOMPARE(dialogs.messages[1].text, std::string("请选择一个存在的音乐文件夹"));
+        QVERIFY(ReadCatalogueKind(*settings) == CatalogueKind::Nothing);
+    }
+
     // Cancelled, or an address that is none: nothing is saved.
     void nothingSavedOnCancelOrBadAddress_data() {
         QTest::addColumn<std::string>("address");

@@ -29,6 +29,7 @@
 #include "app/bundled_catalogue.h"
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
+#include "catalogue/server_choice.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
@@ -146,7 +147,7 @@ class TestBundledCatalogue : public QObject {
     void cleanupTestCase() { client_.reset(); }
 
     // The start-up lists and the hot keywords come from the folder, through the service the
-    // program started on a port of its own; the folder is remembered.
+    // program started on a port of its own; the folder given serves this run only.
     void listsFillFromTheFolder() {
         Client& c = *client_;
         QVERIFY(c.app.platform.endpoints.host != CatalogueEndpoints{}.host);
@@ -154,8 +155,8 @@ class TestBundledCatalogue : public QObject {
         QVERIFY(c.app.window.关键字框->count() > 0);
         QCOMPARE(c.app.window.下载提示透明标签->caption(), std::string());
         QVERIFY(c.dialogs.messages.empty());
-        QCOMPARE(QString::fromStdString(c.settings.ReadText(BundledCatalogue::kFolderKey)),
-                 folder());
+        QVERIFY(ReadCatalogueKind(c.settings) == CatalogueKind::Nothing);
+        QVERIFY(MusicFolder(c.settings) != folder().toStdString());
     }
 
     // Only a request with the run's secret is answered; the secret is on no command line and its

@@ -352,7 +352,7 @@ class TestMainWindow : public QObject {
                                                             "-",
                                                             "属性(&R) [disabled]",
                                                             "-",
-                                                            "服务器设置(&W)"};
+                                                            "曲库来源(&W)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }

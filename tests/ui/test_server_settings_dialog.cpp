@@ -1,11 +1,15 @@
-// The window of 服务器设置, shown without its modal loop and driven as a user would.
+// The window of 曲库来源, shown without its modal loop and driven as a user would, the folder
+// chooser (modal) faked.
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
+#include <deque>
 #include <memory>
+#include <optional>
 
 #include "support/qtest_strings.h"
 #include "ui/server_settings_dialog.h"
@@ -20,16 +24,41 @@ class TestServerSettingsDialog : public QObject {
 
     std::vector<ServerForm> tested;
     ServerDialogs::Done pending;
+    // The folder chooser's answers, in order (nullopt: cancelled), and where it started.
+    std::deque<std::optional<std::string>> chosenFolders;
+    std::vector<std::string> chooserStarts;
 
     std::unique_ptr<ServerSettingsDialog> Open(const ServerForm& form) {
         tested.clear();
         auto dialog = std::make_unique<ServerSettingsDialog>(
-            form, [this](const ServerForm& f, ServerDialogs::Done done) {
+            form,
+            [this](const ServerForm& f, ServerDialogs::Done done) {
                 tested.push_back(f);
                 pending = std::move(done);
+            },
+            [this](const std::string& start) {
+                chooserStarts.push_back(start);
+                const auto answer = chosenFolders.front();
+                chosenFolders.pop_front();
+                return answer;
             });
         dialog->show();
         return dialog;
+    }
+
+    // Clicks the radio button on its circle: the row is wider than what takes the click.
+    static void Pick(QRadioButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+
+    // The widgets Tab reaches from the first one, in order, once round.
+    static QList<QWidget*> TabRound() {
+        QList<QWidget*> seen;
+        for (int i = 0; i < 40 && !seen.contains(QApplication::focusWidget()); ++i) {
+            seen << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return seen;
     }
 
   private slots:
@@ -106,6 +135,71 @@ class TestServerSettingsDialog : public QObject {
         QTest::mouseClick(d->测试按钮, Qt::LeftButton);
         d.reset();
         pending({true, "连接成功", ""});
+    }
+
+    // The music folder or the server: only the chosen one's fields can be edited; the folder
+    // chooser starts at the folder shown and a cancelled one changes nothing.
+    void folderOrServer() {
+        auto d = Open({"https://music.example", "林听雨", "", false, "", "", true, "/音乐"});
+        QVERIFY(d->文件夹选项->isChecked());
+        QCOMPARE(d->文件夹框->text(), QString("/音乐"));
+        for (QWidget* w : std::initializer_list<QWidget*>{d->地址框, d->用户框, d->密码框,
+                                                          d->密钥选项, d->测试按钮})
+            QVERIFY(!w->isEnabled());
+        chosenFolders = {std::string("/home/林/Songs"), std::nullopt};
+        QTest::mouseClick(d->选择文件夹按钮, Qt::LeftButton);
+        QCOMPARE(d->文件夹框->text(), QString("/home/林/Songs"));
+        QTest::mouseClick(d->选择文件夹按钮, Qt::LeftButton);
+        QCOMPARE(d->文件夹框->text(), QString("/home/林/Songs"));
+        QCOMPARE(chooserStarts, (std::vector<std::string>{"/音乐", "/home/林/Songs"}));
+        QVERIFY(d->form().useFolder);
+        QCOMPARE(d->form().folder, std::string("/home/林/Songs"));
+
+        Pick(d->服务器选项);
+        QVERIFY(!d->form().useFolder);
+        QVERIFY(!d->文件夹框->isEnabled() && !d->选择文件夹按钮->isEnabled());
+        QVERIFY(d->地址框->isEnabled() && d->测试按钮->isEnabled());
+        QCOMPARE(d->form().address, std::string("https://music.example"));
+        // A test on its way keeps its button off, whatever is chosen meanwhile.
+        QTest::mouseClick(d->测试按钮, Qt::LeftButton);
+        Pick(d->文件夹选项);
+        Pick(d->服务器选项);
+        QVERIFY(!d->测试按钮->isEnabled());
+        pending({true, "连接成功", ""});
+        QVERIFY(d->测试按钮->isEnabled());
+    }
+
+    // Everything is reached from the keyboard: Tab goes round the fields of the chosen source
+    // and the buttons, an arrow key or a mnemonic changes the source, Return confirms.
+    void keyboardReachesEverything() {
+        auto d = Open({"", "", "", false, "", "", true, "/音乐"});
+        QApplication::setActiveWindow(d.get());
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        d->文件夹选项->setFocus();
+        const QList<QWidget*> folderRound = TabRound();
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{d->文件夹选项, d->文件夹框, d->选择文件夹按钮})
+            QVERIFY2(folderRound.contains(w), qPrintable(w->objectName()));
+        QVERIFY(!folderRound.contains(d->地址框));
+
+        QTest::keyClick(d->文件夹选项, Qt::Key_Down);
+        QVERIFY(d->服务器选项->isChecked());
+        QVERIFY(d->服务器选项->hasFocus());
+        const QList<QWidget*> serverRound = TabRound();
+        for (QWidget* w : std::initializer_list<QWidget*>{d->服务器选项, d->地址框, d->用户框,
+                                                          d->密码框, d->密钥选项, d->测试按钮})
+            QVERIFY2(serverRound.contains(w), qPrintable(w->objectName()));
+        QVERIFY(!serverRound.contains(d->文件夹框));
+
+        // A mnemonic clicks the way a button pressed from the keyboard does: animated.
+        QTest::keyClick(d.get(), Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(d->文件夹选项->isChecked());
+        QTest::keyClick(d.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(d->服务器选项->isChecked());
+        QTest::keyClick(d.get(), Qt::Key_A, Qt::AltModifier);
+        QVERIFY(d->地址框->hasFocus());
+        QTest::keyClick(d->地址框, Qt::Key_Return);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
     }
 
     void fingerprintText() {
