@@ -2,8 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QUrl>
+#include <filesystem>
+
+#include "state/local_paths.h"
 
 namespace {
 
@@ -20,9 +24,38 @@ void MoveCatalogue(CatalogueEndpoints& endpoints, const std::string& host) {
     endpoints.host = host;
 }
 
+// The absolute path of a file argument, as bytes: the name need not be UTF-8.
+std::string AbsolutePath(const QByteArray& argument) {
+    std::filesystem::path path(argument.toStdString());
+    std::error_code ec;
+    if (path.is_relative()) path = std::filesystem::current_path(ec) / path;
+    return path.lexically_normal().native();
+}
+
+// The bytes each positional argument was given as. The parser sees the arguments as text, in
+// which bytes that are not UTF-8 are replaced: each positional one is matched to the next
+// argument that reads the same.
+QByteArrayList GivenBytes(const QByteArrayList& arguments, const QStringList& positional) {
+    QByteArrayList bytes;
+    qsizetype next = 1;
+    for (const QString& text : positional) {
+        while (next < arguments.size() && QFile::decodeName(arguments[next]) != text) ++next;
+        bytes << (next < arguments.size() ? arguments[next++] : QFile::encodeName(text));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 CommandLine ReadCommandLine(const QStringList& arguments, const QString& environmentHost) {
+    QByteArrayList bytes;
+    for (const QString& argument : arguments) bytes << QFile::encodeName(argument);
+    return ReadCommandLine(bytes, environmentHost);
+}
+
+CommandLine ReadCommandLine(const QByteArrayList& arguments, const QString& environmentHost) {
+    QStringList texts;
+    for (const QByteArray& argument : arguments) texts << QFile::decodeName(argument);
     QCommandLineParser parser;
     parser.setApplicationDescription("Tamboro, a small music client for an online song catalogue.");
     parser.addHelpOption();
@@ -39,7 +72,7 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
     parser.addOption(library);
     parser.addPositionalArgument("files", "Local files or http/https addresses to play.",
                                  "[FILE|URL...]");
-    parser.process(arguments);
+    parser.process(texts);
 
     CommandLine line;
     line.library = parser.value(library);
@@ -69,14 +102,20 @@ CommandLine ReadCommandLine(const QStringList& arguments, const QString& environ
         MoveCatalogue(line.endpoints, host.toStdString());
         line.catalogueChosen = true;
     }
-    for (const QString& argument : parser.positionalArguments()) {
+    const QStringList positional = parser.positionalArguments();
+    const QByteArrayList given = GivenBytes(arguments, positional);
+    for (qsizetype i = 0; i < positional.size(); ++i) {
+        const QString& argument = positional[i];
         const QUrl url = QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile);
         const QString scheme = url.scheme().toLower();
         if (!url.isLocalFile() && scheme != "http" && scheme != "https") {
             line.error = "only local files and http/https addresses play: \"" + argument + "\"";
             return line;
         }
-        line.addresses.append(url.toString(QUrl::FullyEncoded));
+        // A path is kept as the bytes given; an address already says its bytes.
+        const bool path = url.isLocalFile() && !argument.startsWith("file:", Qt::CaseInsensitive);
+        line.addresses.append(path ? UrlOfLocalPath(AbsolutePath(given[i]))
+                                   : url.toString(QUrl::FullyEncoded));
     }
     return line;
 }

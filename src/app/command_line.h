@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 
@@ -27,4 +28,7 @@ struct CommandLine {
 // program here. The catalogue host comes from --catalogue, else from `environmentHost`
 // (TAMBORO_CATALOGUE) unless --library names a folder, else from the build; the hot-keywords page
 // moves with it when it was on the build's host. Either may name a Subsonic server instead.
+// The arguments are the bytes the program was given; file names among them need not be UTF-8.
+CommandLine ReadCommandLine(const QByteArrayList& arguments, const QString& environmentHost);
+// The same for arguments that are text.
 CommandLine ReadCommandLine(const QStringList& arguments, const QString& environmentHost);

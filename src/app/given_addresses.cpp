@@ -1,6 +1,7 @@
 #include <QUrl>
 
 #include "app/tamboro_app.h"
+#include "state/local_paths.h"
 
 // The local files become rows. An http/https address plays only where no file was given: one
 // song plays at a time, so the rest are named to the user rather than dropped in silence.
@@ -9,7 +10,7 @@ void TamboroApp::PlayGivenAddresses(const QStringList& addresses) {
     for (const QString& address : addresses) {
         const QUrl url(address);
         if (url.isLocalFile())
-            files.push_back(url.toLocalFile().toStdString());
+            files.push_back(LocalPathOfUrl(url));
         else
             rest.push_back(address.toStdString());
     }

@@ -37,8 +37,9 @@ int main(int argc, char** argv) {
         QCoreApplication reader(argc, argv);
         QCoreApplication::setApplicationName("tamboro");
         QCoreApplication::setApplicationVersion(TAMBORO_VERSION);
-        line = ReadCommandLine(QCoreApplication::arguments(),
-                               qEnvironmentVariable("TAMBORO_CATALOGUE"));
+        QByteArrayList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QByteArray(argv[i]);
+        line = ReadCommandLine(arguments, qEnvironmentVariable("TAMBORO_CATALOGUE"));
     }
     if (!line.error.isEmpty()) {
         std::fprintf(stderr, "tamboro: %s\n", qUtf8Printable(line.error));
@@ -85,11 +86,12 @@ int main(int argc, char** argv) {
                                   bundled.Stop();
                               });
     MprisService mpris(tamboro);
-    QObject::connect(&instance, &SingleInstance::handedOver, &tamboro.window,
-                     [&tamboro](const QStringList& addresses) {
-                         tamboro.chrome.BringToFront();
-                         tamboro.PlayGivenAddresses(addresses);
-                     });
+    const auto takeHandOver = [&tamboro](const QStringList& addresses) {
+        tamboro.chrome.BringToFront();
+        tamboro.PlayGivenAddresses(addresses);
+    };
+    QObject::connect(&instance, &SingleInstance::handedOver, &tamboro.window, takeHandOver);
+    QObject::connect(&mpris, &MprisService::handedOver, &tamboro.window, takeHandOver);
     // Requests from outside are taken once the start-up sequence has set up the player's parts.
     tamboro.Start([&] {
         // Both are optional: without a session bus or socket the program runs alone, silently.

@@ -100,3 +100,17 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
   private:
     MprisService& service_;
 };
+
+class HandOverAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tamboro.HandOver")
+  public:
+    explicit HandOverAdaptor(MprisService& service)
+        : QDBusAbstractAdaptor(&service), service_(service) {}
+
+  public slots:
+    void Open(const QStringList& addresses) { service_.HandOver(addresses); }
+
+  private:
+    MprisService& service_;
+};

@@ -17,6 +17,7 @@ constexpr double kMicroseconds = 1e6;
 MprisService::MprisService(TamboroApp& app) : app_(app), bus_(QString()) {
     new MprisRootAdaptor(*this);
     new MprisPlayerAdaptor(*this);
+    new HandOverAdaptor(*this);
     MediaPlayer& player = app_.window.MP3播放器;
     connect(&player, &MediaPlayer::PlayStateChange, this, &MprisService::AnnounceChanges);
     connect(&player, &MediaPlayer::Seeked, this,

@@ -17,6 +17,8 @@ class MprisService : public QObject {
   public:
     static constexpr char kServiceName[] = "org.mpris.MediaPlayer2.tamboro";
     static constexpr char kObjectPath[] = "/org/mpris/MediaPlayer2";
+    // Beside the two MPRIS interfaces: a later start hands over all its addresses in one call.
+    static constexpr char kHandOverInterface[] = "org.tamboro.HandOver";
 
     explicit MprisService(TamboroApp& app);
     // Exports the player on `bus` under its name; false, quietly, when there is no bus or the
@@ -39,6 +41,8 @@ class MprisService : public QObject {
     void SetPosition(const QDBusObjectPath& track, qlonglong position);
     // Plays a local file or an http/https address; false for anything else.
     bool OpenUri(const QString& uri);
+    // The addresses of a later start, all together, as on its command line.
+    void HandOver(const QStringList& addresses) { emit handedOver(addresses); }
     // Answers `call` with an invalid-argument error instead of its normal reply.
     void Refuse(const QDBusMessage& call, const QString& why);
 
@@ -58,6 +62,7 @@ class MprisService : public QObject {
     void SetShuffle(bool on);
 
   signals:
+    void handedOver(const QStringList& addresses);
     void Seeked(qlonglong position);
 
   private:

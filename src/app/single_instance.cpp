@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QUrl>
 
 #include "app/mpris_service.h"
 
@@ -43,17 +42,11 @@ bool SingleInstance::HandOverOnBus(const QStringList& addresses) const {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(MprisService::kServiceName))
         return false;
-    bus.call(RunningPlayerCall("org.mpris.MediaPlayer2", "Raise"), QDBus::Block, kTimeoutMs);
-    // Every local file becomes a row; an address plays only where no file was given.
-    QStringList opened;
-    for (const QString& address : addresses)
-        if (QUrl(address).isLocalFile()) opened << address;
-    if (opened.isEmpty() && !addresses.isEmpty()) opened << addresses.first();
-    for (const QString& address : opened) {
-        QDBusMessage open = RunningPlayerCall("org.mpris.MediaPlayer2.Player", "OpenUri");
-        open << address;
-        bus.call(open, QDBus::Block, kTimeoutMs);
-    }
+    // In one call, so that the running one takes them as one command: one notice names every
+    // file refused.
+    QDBusMessage open = RunningPlayerCall(MprisService::kHandOverInterface, "Open");
+    open << addresses;
+    bus.call(open, QDBus::Block, kTimeoutMs);
     return true;
 }
 

@@ -126,6 +126,7 @@ void TamboroApp::RunCleanup() {
     for (Timer* timer : window.findChildren<Timer*>()) timer->setInterval(0);
     bindings_.reset();
     requests.Close();
+    catalogue.StopAdding();
     ReleaseAppState(state);
     // The engine has been joined: no transfer event can follow the ones dropped here.
     QCoreApplication::removePostedEvents(&downloads);

@@ -65,4 +65,6 @@ class CatalogueSource {
     virtual std::string ShownAddress(const std::string& address) const { return address; }
     // The player has been given the song's address.
     virtual void SongStarted(const SongRef&) {}
+    // The user's own files are still being added to the list: they are the list.
+    virtual bool AddingFiles() const { return false; }
 };

@@ -5,7 +5,7 @@
 
 void StartupLists::LoadAtStart() {
     // Files given before the catalogue was there are the list already: they stay.
-    if (window_.播放列表框->rowCount() > 0) {
+    if (window_.播放列表框->rowCount() > 0 || source_.AddingFiles()) {
         LoadHotKeywords();
         return;
     }

@@ -1,5 +1,6 @@
 #include "playback/file_tags.h"
 
+#include <sys/stat.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
@@ -8,10 +9,82 @@
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <cstring>
+
 namespace {
+
+// TagLib looks for a frame it cannot find byte by byte through the whole file: a large file that
+// is not what its name says would be read to its end. No tag or cover needs more than this.
+constexpr unsigned long kReadBudget = 16 << 20;
+
+// The file as TagLib reads it, ending (as if at the end of the file) once the budget is spent or
+// the reader is told to stop.
+class BoundedStream : public TagLib::IOStream {
+  public:
+    BoundedStream(TagLib::IOStream& file, const std::atomic<bool>* stop)
+        : file_(file), stop_(stop) {}
+
+    TagLib::FileName name() const override { return file_.name(); }
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        if (length > budget_ || (stop_ && stop_->load())) {
+            budget_ = 0;
+            return {};
+        }
+        budget_ -= length;
+        return file_.readBlock(length);
+    }
+    // Only read, never written.
+    void writeBlock(const TagLib::ByteVector&) override {}
+    void insert(const TagLib::ByteVector&, unsigned long, unsigned long) override {}
+    void removeBlock(unsigned long, unsigned long) override {}
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return file_.isOpen(); }
+    void seek(long offset, Position from) override { file_.seek(offset, from); }
+    void clear() override { file_.clear(); }
+    long tell() const override { return file_.tell(); }
+    long length() override { return file_.length(); }
+    void truncate(long) override {}
+
+  private:
+    TagLib::IOStream& file_;
+    const std::atomic<bool>* stop_;
+    unsigned long budget_ = kReadBudget;
+};
+
+// How the audio containers and streams that TagLib or the player knows begin; the last two are
+// Matroska (WebM) and ASF (WMA).
+constexpr const char* kAudioMagic[] = {"ID3",
+                                       "fLaC",
+                                       "OggS",
+                                       "RIFF",
+                                       "FORM",
+                                       "MThd",
+                                       "MAC ",
+                                       "wvpk",
+                                       "TTA1",
+                                       "MPCK",
+                                       "MP+",
+                                       ".snd",
+                                       "DSD ",
+                                       "#!AMR",
+                                       "caff",
+                                       "\x1a\x45\xdf\xa3",
+                                       "\x30\x26\xb2\x75\x8e\x66\xcf\x11"};
+
+bool StartsLikeAudio(const TagLib::ByteVector& head) {
+    for (const char* magic : kAudioMagic)
+        if (head.startsWith(TagLib::ByteVector(magic, static_cast<unsigned>(std::strlen(magic)))))
+            return true;
+    // An MPEG audio frame or an ADTS header, then MP4 (M4A).
+    if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
+        (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0)
+        return true;
+    return head.size() >= 8 && head.mid(4, 4) == "ftyp";
+}
 
 void SetCover(FileTags& tags, const TagLib::ByteVector& data, const TagLib::String& type) {
     tags.cover.assign(data.data(), data.size());
@@ -62,9 +135,16 @@ void ReadCover(FileTags& tags, TagLib::File* file) {
 
 }  // namespace
 
-FileTags ReadFileTags(const std::string& path) {
+FileTags ReadFileTags(const std::string& path, const std::atomic<bool>* stop) {
     FileTags tags;
-    const TagLib::FileRef file(path.c_str());
+    // Opening a pipe or a device would wait for a writer or never end.
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return tags;
+    TagLib::FileStream stream(path.c_str(), true);
+    if (!stream.isOpen() || !StartsLikeAudio(stream.readBlock(16))) return tags;
+    stream.seek(0);
+    BoundedStream bounded(stream, stop);
+    const TagLib::FileRef file(&bounded);
     if (file.isNull()) return tags;
     if (const TagLib::Tag* tag = file.tag()) {
         tags.title = tag->title().to8Bit(true);

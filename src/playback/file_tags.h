@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 // What a local audio file's tags say about it; empty texts and a negative length where the
@@ -12,8 +13,10 @@ struct FileTags {
 };
 
 // Reads the tags of the file at `path` (mp3, flac, ogg, opus, m4a and the other types TagLib
-// knows); a file it cannot read gives empty tags.
-FileTags ReadFileTags(const std::string& path);
+// knows); a file it cannot read gives empty tags, and so does one that is not a regular file or
+// does not begin as audio does. Only a bounded part of a file is read; setting `stop` ends the
+// reading early (with what was read so far).
+FileTags ReadFileTags(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // The last path segment without its final extension: "/m/x.y.wma" gives "x.y". A segment
 // without "." is kept whole.

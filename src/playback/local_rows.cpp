@@ -9,14 +9,6 @@
 
 namespace {
 
-// A title of one byte would make the row unplayable, as the catalogue's rows are.
-std::string TitleOf(const FileTags& tags, const std::string& path) {
-    if (tags.title.size() > 1) return tags.title;
-    const std::string stem = TitleFromPath(path);
-    return stem.size() > 1 ? stem
-                           : QFileInfo(QString::fromStdString(path)).fileName().toStdString();
-}
-
 QString LyricsBeside(const std::string& path) {
     const QFileInfo song(QString::fromStdString(path));
     return song.dir().filePath(song.completeBaseName() + ".lrc");
@@ -27,18 +19,59 @@ QString LyricsBeside(const std::string& path) {
 LocalRows::LocalRows(AppState& state, MainWindow& window, CatalogueSource& catalogue)
     : state_(state), window_(window), catalogue_(catalogue) {
     QObject::connect(window_.播放列表框->model(), &QAbstractItemModel::modelReset, &context_,
-                     [this] { files_.clear(); });
+                     [this] {
+                         files_.clear();
+                         StopAdding();
+                     });
 }
 
-int LocalRows::Append(const std::string& path) {
-    const FileTags tags = ReadFileTags(path);
-    SongRef song;
-    song.title = TitleOf(tags, path);
-    song.singer = tags.artist;
-    song.suffix = QFileInfo(QString::fromStdString(path)).suffix().toLower().toStdString();
-    song.size = QFileInfo(QString::fromStdString(path)).size();
-    song.length = tags.lengthSeconds;
-    song.path = path;
+void LocalRows::Add(const std::vector<std::string>& paths, std::vector<std::string> audioExtensions,
+                    std::function<void(int)> landed, std::function<void(const Refused&)> done) {
+    const uint64_t id = reader_.Add(paths, std::move(audioExtensions));
+    additions_[id] = {std::move(landed), std::move(done)};
+}
+
+void LocalRows::StopAdding() {
+    reader_.DropAll();
+    additions_.clear();
+    ShowProgress("");
+}
+
+void LocalRows::Land(uint64_t id, const FileBatch& batch) {
+    const auto addition = additions_.find(id);
+    if (addition == additions_.end()) return;
+    int first = -1;
+    for (const SongRef& song : batch.songs) {
+        const int row = Append(song);
+        if (first < 0) first = row;
+    }
+    // Random play draws from every row, the files' included.
+    state_.listedCount = window_.播放列表框->rowCount();
+    if (first >= 0 && addition->second.landed) {
+        const auto landed = std::exchange(addition->second.landed, nullptr);
+        landed(first);
+        // What plays may have replaced the list, and dropped the addition with it.
+        if (!additions_.count(id)) return;
+    }
+    if (!batch.last) {
+        ShowProgress("添加文件 " + std::to_string(batch.done) + "/" + std::to_string(batch.found));
+        return;
+    }
+    const auto done = std::move(additions_[id].done);
+    additions_.erase(id);
+    if (additions_.empty()) ShowProgress("");
+    done(batch.refused);
+}
+
+void LocalRows::ShowProgress(const std::string& text) {
+    TransparentLabel& line = *window_.下载提示透明标签;
+    // Another text there (a download's) is not ours to clear.
+    if (text.empty() && line.caption() != progressShown_) return;
+    line.setCaption(text);
+    progressShown_ = text;
+}
+
+int LocalRows::Append(SongRef song) {
     ResultList& list = *window_.播放列表框;
     const int last = list.rowCount() - 1;
     bool numbered = false;
@@ -48,8 +81,6 @@ int LocalRows::Append(const std::string& path) {
     list.setCellText(row, 1, song.singer);
     list.setCellText(row, 2, song.title);
     files_[row] = std::move(song);
-    // Random play draws from every row, the files' included.
-    state_.listedCount = list.rowCount();
     return row;
 }
 

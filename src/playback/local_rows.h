@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/catalogue_source.h"
+#include "playback/file_reader.h"
 #include "playback/lyrics_file.h"
 
 struct AppState;
@@ -12,15 +16,23 @@ class MainWindow;
 
 // The user's own files as rows of the result list, over the catalogue source in use: a file's
 // song is found at once, at its path; every other row and request is the catalogue's. A new list
-// (the list emptied) forgets the files' rows.
+// (the list emptied) forgets the files' rows and drops the files still on their way.
 class LocalRows : public CatalogueSource {
   public:
+    using Refused = std::vector<std::pair<std::string, std::string>>;  // the path, why
+
     LocalRows(AppState& state, MainWindow& window, CatalogueSource& catalogue);
 
-    // Appends a row for the readable file at `path`, numbered on from the last row, its singer
-    // and title from its tags (no singer, and the file's name, where they say nothing); returns
-    // the row.
-    int Append(const std::string& path);
+    // Appends a row for each readable file among `paths` and the audio files of its folders,
+    // numbered on from the last row, after the files of additions still on their way. The files
+    // are read in the background; the rows land in batches while the status line counts them.
+    // `landed` runs once, with the first row, when the first rows are in; `done` once all are,
+    // with the paths refused. A new list drops the addition: neither runs any more.
+    void Add(const std::vector<std::string>& paths, std::vector<std::string> audioExtensions,
+             std::function<void(int first)> landed, std::function<void(const Refused&)> done);
+    // Drops the additions on their way.
+    void StopAdding();
+    bool AddingFiles() const override { return !additions_.empty(); }
 
     void Search(const std::string& keyword) override { catalogue_.Search(keyword); }
     void LoadChart(const std::string& listId) override { catalogue_.LoadChart(listId); }
@@ -40,10 +52,21 @@ class LocalRows : public CatalogueSource {
     void SongStarted(const SongRef& song) override;
 
   private:
+    struct Addition {
+        std::function<void(int)> landed;
+        std::function<void(const Refused&)> done;
+    };
+    int Append(SongRef song);
+    void Land(uint64_t id, const FileBatch& batch);
+    void ShowProgress(const std::string& text);
+
     AppState& state_;
     MainWindow& window_;
     CatalogueSource& catalogue_;
-    std::map<int, SongRef> files_;  // by row
-    QObject context_;               // of the connection that forgets the rows
+    std::map<int, SongRef> files_;            // by row
+    std::map<uint64_t, Addition> additions_;  // on their way, by number
+    std::string progressShown_;               // the status line's text while files are added
+    QObject context_;                         // of the connection that forgets the rows
+    FileReader reader_{[this](uint64_t id, const FileBatch& batch) { Land(id, batch); }};
     LyricsFileReader lyricsFiles_;
 };

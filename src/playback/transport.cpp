@@ -2,12 +2,15 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "notify/notices.h"
 #include "playback/file_tags.h"
 #include "playback/local_files.h"
 #include "playback/local_rows.h"
 #include "state/app_state.h"
+#include "state/local_paths.h"
 #include "state/media_player.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
@@ -28,34 +31,49 @@ void Transport::PlaySelectedRow() {
                    });
 }
 
-void Transport::OpenLocalFile() {
+void Transport::OpenLocalFile(std::function<void()> then) {
     std::vector<std::string> files;
     // A cancelled dialog keeps the files chosen before: cancelling must not add them again.
-    if (!dialogs_.ShowOpenFiles(window_.打开对话框, files)) return;
-    AddLocalFiles(files);
+    if (!dialogs_.ShowOpenFiles(window_.打开对话框, files) || files.empty()) {
+        if (then) then();
+        return;
+    }
+    AddLocalFiles(files, std::move(then));
 }
 
-void Transport::AddLocalFiles(const std::vector<std::string>& paths) {
-    const FilesToAdd chosen = SortOutFiles(paths, FilterPatterns(window_.打开对话框.filter));
-    notices_.FilesNotAdded(chosen.refused);
-    if (chosen.files.empty()) return;
+void Transport::AddLocalFiles(const std::vector<std::string>& paths, std::function<void()> then) {
+    if (paths.empty()) {
+        if (then) then();
+        return;
+    }
     // A list still on its way would land after the files, or at start over them: the files are
     // newer.
     source_.Drop(CatalogueSource::Purpose::List);
-    const int first = source_.Append(chosen.files.front());
-    for (size_t i = 1; i < chosen.files.size(); ++i) source_.Append(chosen.files[i]);
-    // A paused song is still the one the user listens to: it waits to be resumed.
-    const int playState = window_.MP3播放器.playState();
-    if (playState == Playing || playState == Paused || playState == Buffering ||
-        playState == Transitioning)
-        return;
-    window_.播放列表框->setSelectedRow(first);
-    PlaySelectedRow();
+    // The first file is to play: a row's play still on its way must not come before it.
+    if (!SongIsLoaded()) DropPendingPlay();
+    // Once, after the first file has had its chance to play, or once none is added.
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    const auto runOnce = [once] {
+        if (const auto run = std::exchange(*once, nullptr)) run();
+    };
+    source_.Add(
+        paths, FilterExtensions(window_.打开对话框.filter),
+        [this, runOnce](int first) {
+            if (!SongIsLoaded()) {
+                window_.播放列表框->setSelectedRow(first);
+                PlaySelectedRow();
+            }
+            runOnce();
+        },
+        [this, runOnce](const LocalRows::Refused& refused) {
+            notices_.FilesNotAdded(refused);
+            runOnce();
+        });
 }
 
 bool Transport::PlayUri(const QUrl& uri) {
     if (uri.isLocalFile()) {
-        AddLocalFiles({uri.toLocalFile().toStdString()});
+        AddLocalFiles({LocalPathOfUrl(uri)});
         return true;
     }
     const QString scheme = uri.scheme().toLower();
@@ -69,8 +87,15 @@ bool Transport::PlayUri(const QUrl& uri) {
 
 void Transport::PlayOrPause() {
     DropPendingPlay();
+    // The file chosen is read in the background: the toggle follows once the player has it.
+    if (window_.MP3播放器.playState() == Undefined)
+        OpenLocalFile([this] { TogglePlayback(); });
+    else
+        TogglePlayback();
+}
+
+void Transport::TogglePlayback() {
     MediaPlayer& player = window_.MP3播放器;
-    if (player.playState() == Undefined) OpenLocalFile();
     if (!state_.playerControls) return;
     // A stream filling its cache can be paused like a playing one.
     const int playState = player.playState();
@@ -88,6 +113,13 @@ void Transport::StopPlayback() {
     // The player stays stopped: continuous play does not go on from a stop.
     window_.MP3切换时钟->setInterval(0);
     if (state_.playerControls) state_.playerControls->stop();
+}
+
+bool Transport::SongIsLoaded() const {
+    // A paused song is still the one the user listens to: it waits to be resumed.
+    const int playState = window_.MP3播放器.playState();
+    return playState == Playing || playState == Paused || playState == Buffering ||
+           playState == Transitioning;
 }
 
 void Transport::DropPendingPlay() {

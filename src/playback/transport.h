@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,14 @@ class Transport {
         : state_(state), window_(window), source_(source), dialogs_(dialogs), notices_(notices) {}
 
     void PlaySelectedRow();
-    // The open dialog, where several files may be chosen: they are added as rows.
-    void OpenLocalFile();
-    // Adds the files (and the audio files of folders) as rows of the list, telling the user of
-    // those refused; the first added plays when nothing plays, else nothing is interrupted.
-    void AddLocalFiles(const std::vector<std::string>& paths);
+    // The open dialog, where several files may be chosen: they are added as rows. `then` runs
+    // once the first has had its chance to play (at once when none was chosen).
+    void OpenLocalFile(std::function<void()> then = {});
+    // Adds the files (and the audio files of folders) as rows of the list, in the background,
+    // telling the user of those refused in one notice; the first added plays when nothing plays
+    // as it lands, else nothing is interrupted. `then` runs once the first has had its chance to
+    // play, or once none is added.
+    void AddLocalFiles(const std::vector<std::string>& paths, std::function<void()> then = {});
     // Adds a local file as the open dialog would, or plays an http/https address; false, doing
     // nothing, for any other scheme.
     bool PlayUri(const QUrl& uri);
@@ -40,6 +44,10 @@ class Transport {
     // The user's command wins over a play still waiting for its song's location, a row's or
     // continuous play's next one: that play never starts.
     void DropPendingPlay();
+    // Play or pause what the player has, by what it reports now.
+    void TogglePlayback();
+    // Something plays, is paused, or is being loaded: files added then only join the list.
+    bool SongIsLoaded() const;
 
     AppState& state_;
     MainWindow& window_;

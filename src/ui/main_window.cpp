@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "state/local_paths.h"
 #include "ui/accessible_controls.h"
 #include "ui/focus_mark.h"
 #include "ui/seek_line.h"
@@ -404,7 +405,7 @@ std::vector<std::string> DroppedFiles(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        if (url.isLocalFile()) paths.push_back(LocalPathOfUrl(url));
     return paths;
 }
 

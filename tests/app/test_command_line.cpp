@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -14,6 +16,7 @@
 #include "support/audio_files.h"
 #include "support/files.h"
 #include "support/http_fixture.h"
+#include "support/notification_service.h"
 
 namespace {
 
@@ -49,6 +52,7 @@ class TestCommandLine : public QObject {
     void socketPerLoginSession();
     void printsVersion();
     void secondStartPlaysInFirst();
+    void endsOnSignalWithHugeFilesGiven();
 };
 
 void TestCommandLine::readsArguments_data() {
@@ -242,15 +246,19 @@ void TestCommandLine::printsVersion() {
 }
 
 // The first program holds the bus name; a second start with two files hands them over and ends;
-// the first program plays the first file and lists the second after it, as the next song.
+// the first program plays the first file and lists the second after it, as the next song. The
+// second's name is not UTF-8 (Latin-1 "café"): it is found under its own bytes. Two missing
+// files given with them are named in one notice.
 void TestCommandLine::secondStartPlaysInFirst() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     QVERIFY2(bus.isConnected(), "no session bus: run through scripts/test.sh");
+    NotificationService notices;
+    QVERIFY(notices.Register());
     QTemporaryDir dir;
     const QString song = dir.filePath("song.wav");
     WriteFile(song.toStdString(), MakeSineWav(30.0));
-    const QString next = dir.filePath("next.wav");
-    WriteFile(next.toStdString(), MakeSineWav(30.0));
+    const QByteArray next = QFile::encodeName(dir.path()) + "/caf\xe9.wav";
+    WriteFile(std::filesystem::path(next.toStdString()), MakeSineWav(30.0));
 
     QProcess first;
     first.setProcessEnvironment(ProgramEnvironment());
@@ -259,9 +267,11 @@ void TestCommandLine::secondStartPlaysInFirst() {
     QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(MprisService::kServiceName),
                              kTimeout);
 
+    // The shell passes the name's bytes; QProcess would pass its arguments as text.
     QProcess second;
     second.setProcessEnvironment(ProgramEnvironment());
-    second.start(TAMBORO_BINARY, {song, next});
+    second.start("sh", {"-c", "exec \"$0\" \"$1\" \"$(printf \"$2\")\" gone1.mp3 gone2.mp3",
+                        TAMBORO_BINARY, song, dir.path() + "/caf\\351.wav"});
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kTimeout);
     QCOMPARE(second.exitCode(), 0);
 
@@ -281,13 +291,56 @@ void TestCommandLine::secondStartPlaysInFirst() {
     };
     QTRY_COMPARE_WITH_TIMEOUT(get("PlaybackStatus").toString(), QString("Playing"), kTimeout);
     QCOMPARE(playing(), QUrl::fromLocalFile(song).toString());
+    QVERIFY(notices.toldExactly("未添加", 1));
+    const QString body = notices.notices.back().body;
+    QVERIFY2(body.contains("2 个") && body.contains("/gone1.mp3:文件不存在") &&
+                 body.contains("/gone2.mp3:文件不存在"),
+             qPrintable(body));
     call("org.mpris.MediaPlayer2.Player", "Next");
-    QTRY_COMPARE_WITH_TIMEOUT(playing(), QUrl::fromLocalFile(next).toString(), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(qdbus_cast<QVariantMap>(get("Metadata")).value("xesam:title"),
+                              QVariant(QString("caf\uFFFD")), kTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(get("PlaybackStatus").toString(), QString("Playing"), kTimeout);
+    QCOMPARE(notices.count("无法播放"), 0);
 
     call("org.mpris.MediaPlayer2", "Quit");
     QVERIFY(first.waitForFinished(kTimeout));
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
+    // QTemporaryDir would not find it under its name.
+    std::filesystem::remove(next.toStdString());
+}
+
+// Files named as songs that are 4 GB of nothing, one of them behind a tag header: the program
+// neither reads them to their end nor stops answering, and a SIGTERM ends it.
+void TestCommandLine::endsOnSignalWithHugeFilesGiven() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY2(bus.isConnected(), "no session bus: run through scripts/test.sh");
+    QTemporaryDir dir;
+    QStringList files;
+    for (const QByteArray& head : {QByteArray(), QByteArray("ID3\x03\0\0\0\0\0\0", 10)}) {
+        QFile file(dir.filePath(QString("huge%1.mp3").arg(files.size())));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(head) == head.size());
+        QVERIFY(file.resize(qint64(4) << 30));
+        files << file.fileName();
+    }
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(TAMBORO_BINARY, files);
+    QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(MprisService::kServiceName),
+                             kTimeout);
+    // The files are given once the name is held; the program still answers the bus after.
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                       "org.freedesktop.DBus.Properties", "Get");
+    call << "org.mpris.MediaPlayer2.Player"
+         << "PlaybackStatus";
+    QCOMPARE(bus.call(call, QDBus::Block, kTimeout).type(), QDBusMessage::ReplyMessage);
+
+    QCOMPARE(kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(kTimeout));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -200,6 +200,7 @@ void TestFailureNotices::namesTheAddressesNotPlayed() {
     QVERIFY(h.drain());
     const QString first = QUrl::fromLocalFile(Q(song_)).toString();
     h.app->PlayGivenAddresses({first, "file:///m/b.mp3", "http://h/c.mp3", "http://h/d.mp3"});
+    QVERIFY(h.drain());
     QCOMPARE(Q(h.player.url), Q(song_));
     QVERIFY(toldExactly("未播放", 1));
     QVERIFY(toldExactly(kNotAdded, 1));

@@ -1,7 +1,8 @@
 // The user's own files as rows of the result list: from the open dialog, the command line, a
 // second start, MPRIS and a drop on the window; their tags and numbers, which of them plays,
-// the files refused, the list that replaces them, and continuous play into them. The real
-// program offscreen on a loopback catalogue; the real libmpv where a song must really end.
+// the files refused, the list that replaces them, and continuous play into them; files that
+// read slowly or are many, and names that are not UTF-8. The real program offscreen on a
+// loopback catalogue; the real libmpv where a song must really end.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/mpris_service.h"
 #include "app/single_instance.h"
 #include "playback/mpv_player.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kTimeoutMs = 20000;
 constexpr char kNotAdded[] = "未添加";
+constexpr qint64 kFourGigabytes = qint64(4) << 30;
 
 // As the real player does, a song given starts loading at once: a file added after it finds
 // something playing.
@@ -93,6 +96,11 @@ class TestLocalRows : public QObject {
     void continuousPlayGoesOnIntoTheFiles();
     void continuousPlayEndsIntoAFileOnTheRealPlayer();
     void findsLyricsBesideTheFile();
+    void oddFilesNeverHoldTheList_data();
+    void oddFilesNeverHoldTheList();
+    void addsManyFilesWhileTheWindowAnswers();
+    void keepsTheBytesOfAName_data();
+    void keepsTheBytesOfAName();
 
   private:
     QTemporaryDir dir_;
@@ -166,6 +174,7 @@ void TestLocalRows::addsFilesAsRows() {
                         QUrl("http://example.org/a.mp3")}));
         QVERIFY2(!w.搜索框->text().contains("file:"), qPrintable(w.搜索框->text()));
     }
+    QVERIFY(h.drain());
 
     QCOMPARE(ShownRows(list),
              (QStringList{"1|A|First", "2|B|Second", "3|林雨|星光小路", "4||plain tone"}));
@@ -206,6 +215,7 @@ void TestLocalRows::playsOnlyWhenNothingPlays() {
     h.state().nowPlayingTitle = "A - First";
 
     h.app->transport.AddLocalFiles(Std({plain_, tagged_}));
+    QVERIFY(h.drain());
 
     QCOMPARE(list.rowCount(), 3);
     QCOMPARE(h.player.urls,
@@ -228,6 +238,7 @@ void TestLocalRows::addsAFoldersAudioInPathOrder() {
     AppHarness h;
 
     h.app->transport.AddLocalFiles(Std({music.path(), tagged_}));
+    QVERIFY(h.drain());
 
     QCOMPARE(ShownRows(*h.window().播放列表框),
              (QStringList{"1||a1", "2||deep", "3||s1", "4||s2", "5||c3", "6|林雨|星光小路"}));
@@ -260,6 +271,7 @@ void TestLocalRows::refusesWhatCannotBeRead() {
     AppHarness h;
 
     h.app->transport.AddLocalFiles(Std(given));
+    QVERIFY(h.drain());
 
     QCOMPARE(ShownRows(*h.window().播放列表框), QStringList{"1||plain tone"});
     QCOMPARE(h.player.urls, std::vector<std::string>{plain_.toStdString()});
@@ -285,6 +297,7 @@ void TestLocalRows::aNewListReplacesTheFiles() {
         res.set_content("<name>星光$$林雨</name><name>夜行$$</name>", "text/plain");
     });
     h.app->transport.AddLocalFiles(Std({tagged_, plain_}));
+    QVERIFY(h.drain());
     QCOMPARE(w.播放列表框->rowCount(), 2);
 
     if (list == "search") {
@@ -340,6 +353,7 @@ void TestLocalRows::continuousPlayGoesOnIntoTheFiles() {
     h.state().listedCount = 1;
     h.player.state = Playing;
     h.app->transport.AddLocalFiles(Std({plain_, tagged_}));
+    QVERIFY(h.drain());
     QVERIFY(h.player.urls.empty());
     w.开启连播->setChecked(true);
     list.setSelectedRow(0);
@@ -374,6 +388,7 @@ void TestLocalRows::continuousPlayEndsIntoAFileOnTheRealPlayer() {
     w.播放列表框->deleteAllRows();
 
     h.app->PlayGivenAddresses({FileUrl(plain_), FileUrl(tagged_)});
+    QVERIFY(h.drain());
 
     QTRY_VERIFY_WITH_TIMEOUT(w.播放列表框->selectedRow() == -1 && player.playState() == Stopped,
                              kTimeoutMs);
@@ -389,6 +404,7 @@ void TestLocalRows::findsLyricsBesideTheFile() {
     AppHarness h;
     h.player.state = Playing;
     h.app->transport.AddLocalFiles(Std({song, plain_}));
+    QVERIFY(h.drain());
 
     LyricsAnswer answer;
     h.app->catalogue.FindLyrics(h.app->catalogue.SongOfRow(0),
@@ -400,6 +416,130 @@ void TestLocalRows::findsLyricsBesideTheFile() {
     emit h.window().歌词项->chosen();
     QTRY_COMPARE_WITH_TIMEOUT(h.dialogs.messages.size(), size_t(1), kTimeoutMs);
     QCOMPARE(Q(h.dialogs.messages[0].text), QString("抱歉,该歌曲歌词未找到!"));
+}
+
+void TestLocalRows::oddFilesNeverHoldTheList_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");  // empty: the file is a row
+    QTest::newRow("4 GB of nothing named .mp3") << "sparse"
+                                                << "";
+    QTest::newRow("4 GB of nothing behind a tag header") << "tag header"
+                                                         << "";
+    QTest::newRow("a pipe named .mp3") << "pipe"
+                                       << "不是普通文件";
+    QTest::newRow("a device") << "device"
+                              << "不是普通文件";
+}
+
+// A file named as audio that is not, however large, becomes a row from its name without being
+// read to its end; a pipe or a device is never opened for its tags. The readable file given
+// with them is added all the same, in one addition.
+void TestLocalRows::oddFilesNeverHoldTheList() {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    QTemporaryDir place;
+    QString odd = place.filePath("huge.mp3");
+    if (kind == "pipe") {
+        QCOMPARE(mkfifo(odd.toLocal8Bit().constData(), 0600), 0);
+    } else if (kind == "device") {
+        odd = "/dev/zero";
+    } else {
+        QFile file(odd);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        // An ID3v2.3 header announcing an empty tag: what follows is searched for audio frames.
+        if (kind == "tag header") file.write(QByteArray("ID3\x03\0\0\0\0\0\0", 10));
+        QVERIFY(file.resize(kFourGigabytes));
+    }
+    AppHarness h;
+
+    h.app->transport.AddLocalFiles(Std({odd, plain_}));
+    QVERIFY(h.drain());
+
+    const QStringList rows = ShownRows(*h.window().播放列表框);
+    if (why.isEmpty()) {
+        QCOMPARE(rows, (QStringList{"1||huge", "2||plain tone"}));
+        QCOMPARE(h.app->catalogue.SongOfRow(0).size, kFourGigabytes);
+        QCOMPARE(service_->count(kNotAdded), 0);
+    } else {
+        QCOMPARE(rows, QStringList{"1||plain tone"});
+        QVERIFY(service_->toldExactly(kNotAdded, 1));
+        QVERIFY2(service_->notices.back().body.contains(odd + ":" + why),
+                 qPrintable(service_->notices.back().body));
+    }
+}
+
+// Thousands of files from a folder: the window answers while they are read, the status line
+// counts them, and they land in path order, numbered on, the first playing.
+void TestLocalRows::addsManyFilesWhileTheWindowAnswers() {
+    constexpr int kFiles = 3000;
+    QTemporaryDir music;
+    const std::string song = MakeSineWav(0.01);
+    for (int i = 0; i < kFiles; ++i)
+        WriteFile(music.filePath(QString("%1.wav").arg(i, 4, 10, QChar('0'))), song);
+    AppHarness h;
+    ResultList& list = *h.window().播放列表框;
+    TransparentLabel& status = *h.window().下载提示透明标签;
+    QStringList counts;
+    QObject::connect(list.model(), &QAbstractItemModel::rowsInserted,
+                     [&] { counts << Q(status.caption()); });
+
+    h.app->transport.AddLocalFiles(Std({music.path()}));
+    int rowsWhenAnswered = -1;
+    QMetaObject::invokeMethod(
+        &list, [&] { rowsWhenAnswered = list.rowCount(); }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(rowsWhenAnswered >= 0, kTimeoutMs);
+    QVERIFY2(rowsWhenAnswered < kFiles, qPrintable(QString::number(rowsWhenAnswered)));
+    QVERIFY(h.drain());
+
+    QCOMPARE(list.rowCount(), kFiles);
+    QCOMPARE(h.state().listedCount, kFiles);
+    QCOMPARE(Q(list.cellText(0, 2)), QString("0000"));
+    QCOMPARE(Q(list.cellText(kFiles - 1, 0)), QString::number(kFiles));
+    QCOMPARE(Q(list.cellText(kFiles - 1, 2)), QString::number(kFiles - 1));
+    QCOMPARE(h.player.urls, std::vector<std::string>{music.filePath("0000.wav").toStdString()});
+    static const QRegularExpression count("^添加文件 \\d+/3000$");
+    QVERIFY2(!counts.filter(count).isEmpty(), qPrintable(counts.join(", ")));
+    QCOMPARE(Q(status.caption()), QString());
+}
+
+void TestLocalRows::keepsTheBytesOfAName_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"command line", "drop", "MPRIS OpenUri"})
+        QTest::newRow(way) << QString(way);
+}
+
+// A file whose name is not UTF-8 (Latin-1 "café" here) is found under its own bytes and given to
+// the player so; the list shows what the name reads as.
+void TestLocalRows::keepsTheBytesOfAName() {
+    QFETCH(QString, way);
+    QTemporaryDir place;
+    const QByteArray folder = QFile::encodeName(place.path());
+    const std::string path = (folder + "/caf\xe9 song.wav").toStdString();
+    WriteFile(std::filesystem::path(path), MakeSineWav(0.2));
+    const QUrl url = QUrl::fromEncoded("file://" + folder + "/caf%E9%20song.wav");
+    AppHarness h;
+    MainWindow& w = h.window();
+
+    if (way == "command line") {
+        const CommandLine line =
+            ReadCommandLine(QByteArrayList{"tamboro", QByteArray::fromStdString(path)}, "");
+        QVERIFY(line.error.isEmpty());
+        h.app->PlayGivenAddresses(line.addresses);
+    } else if (way == "drop") {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(DropOn(w, *w.播放列表框, {url}));
+    } else {
+        MprisService mpris(*h.app);
+        QVERIFY(mpris.OpenUri(url.toString(QUrl::FullyEncoded)));
+    }
+    QVERIFY(h.drain());
+
+    QCOMPARE(h.player.urls, std::vector<std::string>{path});
+    QCOMPARE(ShownRows(*w.播放列表框), QStringList{QString("1||caf\uFFFD song")});
+    QCOMPARE(service_->count(kNotAdded), 0);
+    // QTemporaryDir would not find it under its name.
+    std::filesystem::remove(path);
 }
 
 QTEST_MAIN(TestLocalRows)

@@ -169,6 +169,7 @@ void TestTransport::openLocalFile() {
                                      : std::vector<std::string>(paths.begin() + 1, paths.end())});
 
     w.打开图形按钮->click();
+    QVERIFY(h.drain());
 
     QCOMPARE(h.dialogs.shown.size(), size_t(1));
     QCOMPARE(Q(h.dialogs.shown[0].title), QString("打开音乐文件"));
@@ -246,6 +247,7 @@ void TestTransport::playOrPause() {
             h.window().播放暂停项->choose();
         else
             h.window().暂停图形按钮->click();
+        QVERIFY(h.drain());
 
         QCOMPARE(h.dialogs.shown.size(), size_t(asksForFile ? 1 : 0));
         QCOMPARE(player.urls, asksForFile && confirm ? std::vector<std::string>{tone}

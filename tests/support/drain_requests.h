@@ -1,13 +1,15 @@
 #pragma once
 
-// Catalogue answers are applied on the event loop, after the request returns: tests wait for them
-// here, bounded, instead of sleeping.
+// Catalogue answers are applied on the event loop, after the request returns, and so are the
+// rows of files added: tests wait for them here, bounded, instead of sleeping.
 
 #include <QTest>
 
 #include "app/tamboro_app.h"
 
-// True once every catalogue request asked for has had its answer applied.
+// True once every catalogue request asked for has had its answer applied and every file added
+// is in the list.
 inline bool DrainRequests(const TamboroApp& app, int timeoutMs = 20000) {
-    return QTest::qWaitFor([&app] { return app.requests.inFlight() == 0; }, timeoutMs);
+    return QTest::qWaitFor(
+        [&app] { return app.requests.inFlight() == 0 && !app.catalogue.AddingFiles(); }, timeoutMs);
 }
