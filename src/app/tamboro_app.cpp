@@ -19,10 +19,11 @@ TamboroApp::TamboroApp(Platform platform_)
       nowPlaying(state, window.MP3播放器),
       requests(platform.http),
       textCatalogue(state, window, requests, platform.random, platform.endpoints),
-      subsonicCatalogue(platform.subsonic ? std::make_unique<SubsonicCatalogue>(
-                                                state, window, platform.dialogs, platform.settings,
-                                                requests, *platform.subsonic, SubsonicSecrets())
-                                          : nullptr),
+      subsonicCatalogue(platform.subsonic
+                            ? std::make_unique<SubsonicCatalogue>(
+                                  state, window, platform.dialogs, platform.settings, requests,
+                                  *platform.subsonic, SubsonicSecrets(), PasswordConsent())
+                            : nullptr),
       listSource(subsonicCatalogue ? static_cast<CatalogueSource&>(*subsonicCatalogue)
                                    : textCatalogue),
       catalogue(state, window, listSource),
@@ -41,8 +42,16 @@ TamboroApp::TamboroApp(Platform platform_)
       accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
       serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
     InitAppState(state, platform.makeTransferEngine());
+    if (subsonicCatalogue)
+        subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };
     BindEvents();
     BindNotices();
+}
+
+SubsonicClient::PasswordConsent TamboroApp::PasswordConsent() {
+    return [this](const SubsonicAccount& account) {
+        return platform.serverDialogs.AllowPlainPassword(account.address, account.user);
+    };
 }
 
 SubsonicClient::SecretSource TamboroApp::SubsonicSecrets() {

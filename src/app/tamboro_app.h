@@ -126,6 +126,8 @@ class TamboroApp {
     void BindEvents();
     // Where the Subsonic source gets its secret: the platform's, else the keyring or a prompt.
     SubsonicClient::SecretSource SubsonicSecrets();
+    // Asks the user, through the server dialogs, before the password itself goes to the server.
+    SubsonicClient::PasswordConsent PasswordConsent();
     // What is told beside the window: failures and song changes.
     void BindNotices();
     bool cleanedUp_ = false;
