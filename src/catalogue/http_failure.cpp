@@ -48,5 +48,5 @@ std::string AnswerFailure(CURL* easy, CURLcode result) {
 }
 
 std::string CertificateRefusalText(bool pinned) {
-    return pinned ? "服务器的证书自固定以来已更换,与固定的证书不同" : "服务器的证书不受信任";
+    return pinned ? "服务器的证书自固定以来已更换" : "服务器的证书不受信任";
 }

@@ -621,7 +621,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
     const QUrl played(QString::fromStdString(c.h.player.url));
     QCOMPARE(played.path(), QString("/rest/stream"));
     QCOMPARE(QUrlQuery(played).queryItemValue("id"), QString("9f1c-02"));
-    QVERIFY(QUrlQuery(played).hasQueryItem("p"));
+    QVERIFY(QUrlQuery(played).hasQueryItem("t"));
     QCOMPARE(QString::fromStdString(c.h.state().nowPlayingTitle), QString("邓丽君 - 小城故事"));
     const std::string shown = c.source().ShownAddress(c.h.player.url);
     QCOMPARE(QString::fromStdString(shown),
@@ -640,7 +640,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
              QString("把 小城故事 - 邓丽君.flac 下载保存到我的电脑"));
     const QUrl source(QString::fromStdString(c.h.fakeEngine->started.back().sourceUrl));
     QCOMPARE(source.path(), QString("/rest/download"));
-    QVERIFY(QUrlQuery(source).hasQueryItem("p"));
+    QVERIFY(QUrlQuery(source).hasQueryItem("t"));
     QCOMPARE(QString::fromStdString(c.h.state().downloadSourceUrl),
              QString::fromStdString(
                  c.h.fixture.url("/rest/download?id=9f1c-02&f=json&c=tamboro&v=1.16.1")));

@@ -33,6 +33,16 @@ std::optional<ServerTestOutcome> PingOnce(const SubsonicAccount& account) {
     return outcome;
 }
 
+// Extensions asked of a server without them: an error, as Supysonic answers an unknown method.
+void NoExtensions(HttpFixture& server) {
+    server.route("/rest/getOpenSubsonicExtensions", [](const httplib::Request&,
+                                                       httplib::Response& res) {
+        res.set_content(
+            R"({"subsonic-response":{"status":"failed","error":{"code":0,"message":"Unknown method"}}})",
+            "application/json");
+    });
+}
+
 SubsonicAccount Account(const std::string& address) {
     return {address, "林听雨", kPassword, "", ""};
 }
@@ -69,6 +79,7 @@ class TestSubsonicPing : public QObject {
             res.set_content(Answer(token ? tokenError : 0, "Wrong username or password."),
                             "application/json");
         });
+        NoExtensions(server);
         server.start();
         const auto outcome = PingOnce(Account(server.url("")));
         QVERIFY(outcome);
@@ -98,6 +109,7 @@ class TestSubsonicPing : public QObject {
             salts.push_back(req.get_param_value("s"));
             res.set_content(Answer(0, ""), "application/json");
         });
+        NoExtensions(server);
         server.start();
         QVERIFY(PingOnce(Account(server.url(""))));
         QVERIFY(PingOnce(Account(server.url(""))));
@@ -113,6 +125,7 @@ class TestSubsonicPing : public QObject {
             seen = req.params;
             res.set_content(Answer(44, "Invalid API key"), "application/json");
         });
+        NoExtensions(server);
         server.start();
         SubsonicAccount account = Account(server.url(""));
         account.password.clear();
@@ -141,6 +154,7 @@ class TestSubsonicPing : public QObject {
             if (kind == 0) res.status = 404;
             res.set_content(kind == 0 ? "no such page" : "<html>router</html>", "text/html");
         });
+        NoExtensions(server);
         server.start();
         const auto address =
             kind == 2 ? "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) : server.url("");
@@ -169,6 +183,7 @@ class TestSubsonicPing : public QObject {
         server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(Answer(0, ""), "application/json");
         });
+        NoExtensions(server);
         server.start();
         SubsonicAccount account = Account(server.url(""));
         account.pinnedSha256 = pin == 0 ? "" : pin == 1 ? server.sha256() : std::string(64, 'a');
@@ -194,7 +209,8 @@ class TestSubsonicPing : public QObject {
         SupysonicServer supysonic(CATALOGUE_BINARY);
         if (supysonic.refused()) QSKIP("Supysonic runs only in a private network (unshare -rn)");
         QVERIFY2(supysonic.ready(), supysonic.log().c_str());
-        SubsonicAccount account{supysonic.url(), supysonic.user(), supysonic.password(), "", ""};
+        SubsonicAccount account{supysonic.plainUrl(), supysonic.user(), supysonic.password(), "",
+                                ""};
         const auto outcome = PingOnce(account);
         QVERIFY(outcome);
         QVERIFY(!outcome->ok);
