@@ -40,8 +40,16 @@ TamboroApp::TamboroApp(Platform platform_)
       accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
       serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
     InitAppState(state, platform.makeTransferEngine());
+    if (subsonicCatalogue)
+        subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };
     BindEvents();
     BindNotices();
+}
+
+SubsonicClient::PasswordConsent TamboroApp::PasswordConsent() {
+    return [this](const SubsonicAccount& account) {
+        return platform.serverDialogs.AllowPlainPassword(account.address, account.user);
+    };
 }
 
 SubsonicClient::SecretSource TamboroApp::SubsonicSecrets() {
@@ -58,7 +66,8 @@ std::unique_ptr<SubsonicCatalogue> TamboroApp::MakeSubsonicCatalogue(
     const std::optional<SubsonicAccount>& server) {
     if (!server) return nullptr;
     return std::make_unique<SubsonicCatalogue>(state, window, platform.dialogs, platform.settings,
-                                               requests, *server, SubsonicSecrets());
+                                               requests, *server, SubsonicSecrets(),
+                                               PasswordConsent());
 }
 
 void TamboroApp::UseCatalogue(std::optional<SubsonicAccount> server) {

@@ -136,6 +136,8 @@ class TamboroApp {
     SubsonicClient::SecretSource SubsonicSecrets();
     std::unique_ptr<SubsonicCatalogue> MakeSubsonicCatalogue(
         const std::optional<SubsonicAccount>& server);
+    // Asks the user, through the server dialogs, before the password itself goes to the server.
+    SubsonicClient::PasswordConsent PasswordConsent();
     // What is told beside the window: failures and song changes.
     void BindNotices();
     bool cleanedUp_ = false;

@@ -10,6 +10,16 @@ CatalogueRequests::~CatalogueRequests() {
 
 void CatalogueRequests::Fetch(Purpose purpose, const std::string& url, Answer onAnswer,
                               std::function<void()> onReplaced) {
+    FetchReply(
+        purpose, url,
+        [onAnswer = std::move(onAnswer)](const std::string& body, const std::string&) {
+            onAnswer(body);
+        },
+        std::move(onReplaced));
+}
+
+void CatalogueRequests::FetchReply(Purpose purpose, const std::string& url, Reply onReply,
+                                   std::function<void()> onReplaced) {
     if (closed_) return;
     const std::function<void()> replaced = TakePending(purpose);
     const uint64_t serial = ++lastSerial_;
@@ -24,7 +34,7 @@ void CatalogueRequests::Fetch(Purpose purpose, const std::string& url, Answer on
                 },
                 Qt::QueuedConnection);
         });
-    pending_[purpose] = Pending{serial, ticket, url, std::move(onAnswer), std::move(onReplaced)};
+    pending_[purpose] = Pending{serial, ticket, url, std::move(onReply), std::move(onReplaced)};
     UpdateBusyCursor();
     if (replaced) replaced();
 }
@@ -49,11 +59,11 @@ void CatalogueRequests::Apply(Purpose purpose, uint64_t serial, const std::strin
     std::optional<Pending>& pending = pending_[purpose];
     // An answer that was already on its way when its request was replaced or aborted.
     if (!pending || pending->serial != serial) return;
-    const Answer onAnswer = std::move(pending->onAnswer);
+    const Reply onReply = std::move(pending->onReply);
     const std::string url = std::move(pending->url);
     pending.reset();
     if (onAnswered) onAnswered(url, failure);
-    onAnswer(body);
+    onReply(body, failure);
     UpdateBusyCursor();
 }
 

@@ -20,6 +20,8 @@ class CatalogueRequests : public QObject {
     // Prepare locates continuous play's next song ahead of its start, beside the user's plays.
     enum Purpose { List, Keywords, Play, Download, Lyrics, Prepare, kPurposeCount };
     using Answer = std::function<void(const std::string& body)>;
+    // The body and, beside it, why the request failed (HttpClient's words; empty: answered).
+    using Reply = std::function<void(const std::string& body, const std::string& failure)>;
 
     explicit CatalogueRequests(HttpClient& http) : http_(http) {}
     ~CatalogueRequests() override;
@@ -30,6 +32,9 @@ class CatalogueRequests : public QObject {
     // request in flight, that one's `onReplaced` runs instead of its answer.
     void Fetch(Purpose purpose, const std::string& url, Answer onAnswer,
                std::function<void()> onReplaced = {});
+    // Fetch, for callers that tell why a request failed.
+    void FetchReply(Purpose purpose, const std::string& url, Reply onReply,
+                    std::function<void()> onReplaced = {});
     // Drops the request of `purpose` in flight, if any: its answer is never applied, and its
     // `onReplaced` runs.
     void Drop(Purpose purpose);
@@ -37,6 +42,8 @@ class CatalogueRequests : public QObject {
     void Close();
     // Requests asked for whose answers have not been applied yet.
     int inFlight() const;
+    // Whether the latest request to the origin of `url` failed on the server's certificate.
+    bool CertificateRefused(const std::string& url) const { return http_.CertificateRefused(url); }
 
     // Runs before each applied answer with its address and why it failed (empty: answered).
     std::function<void(const std::string& url, const std::string& failure)> onAnswered;
@@ -46,7 +53,7 @@ class CatalogueRequests : public QObject {
         uint64_t serial;
         HttpClient::Ticket ticket;
         std::string url;
-        Answer onAnswer;
+        Reply onReply;
         std::function<void()> onReplaced;
     };
     // Aborts the request of `purpose` in flight and forgets it; returns its `onReplaced`.

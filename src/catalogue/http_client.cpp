@@ -175,6 +175,8 @@ class CurlHttpClient::Worker {
         const Ticket ticket = transfer->ticket;
         std::string body = result == CURLE_OK ? std::move(transfer->body.bytes) : std::string();
         std::string failure = AnswerFailure(easy, result);
+        if (result != CURLE_OK && transfer->certificate.refused)
+            failure = CertificateRefusalText(!transfer->certificate.pinnedSha256.empty());
         // Kept under the origin that showed it, which a redirect may have changed.
         char* reached = nullptr;
         curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &reached);

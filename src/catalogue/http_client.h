@@ -26,6 +26,9 @@ class HttpClient {
     virtual Ticket Start(const std::string& url, Done done) = 0;
     // Ends the request: once this returns, its `done` never runs (it may have run before).
     virtual void Abort(Ticket ticket) = 0;
+    // Whether the latest answered request to the origin of `url` failed on the server's
+    // certificate.
+    virtual bool CertificateRefused(const std::string&) const { return false; }
 };
 
 struct HttpLimits {
@@ -54,6 +57,9 @@ class CurlHttpClient : public HttpClient {
         bool refused = false;
     };
     ShownCertificate CertificateShown(const std::string& url) const;
+    bool CertificateRefused(const std::string& url) const override {
+        return CertificateShown(url).refused;
+    }
     // Starts a GET and waits for its answer on the calling thread.
     std::string FetchText(const std::string& url);
 

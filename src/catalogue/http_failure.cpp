@@ -46,3 +46,7 @@ std::string AnswerFailure(CURL* easy, CURLcode result) {
     if (status < 400) return {};
     return "服务器回答 HTTP " + std::to_string(status);
 }
+
+std::string CertificateRefusalText(bool pinned) {
+    return pinned ? "服务器的证书自固定以来已更换" : "服务器的证书不受信任";
+}

@@ -9,3 +9,6 @@
 std::string AnswerFailure(CURL* easy, CURLcode result);
 // A libcurl error in Chinese, libcurl's own words after it.
 std::string CurlFailureText(CURLcode code);
+// Why the server's certificate was refused: no authority vouches for it, or, where one was
+// pinned, it is another than the one pinned.
+std::string CertificateRefusalText(bool pinned);

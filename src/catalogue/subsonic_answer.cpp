@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 
 #include "catalogue/song_resolver.h"
+#include "catalogue/text.h"
 
 SubsonicAnswer ReadSubsonicAnswer(const std::string& body) {
     SubsonicAnswer answer;
@@ -13,16 +14,20 @@ SubsonicAnswer ReadSubsonicAnswer(const std::string& body) {
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(body));
     answer.response = document.object().value("subsonic-response").toObject();
     if (answer.response.isEmpty()) {
+        answer.kind = SubsonicAnswer::NotSubsonic;
         answer.message = "服务器的答复不是 Subsonic 的答复";
         return answer;
     }
     if (answer.response.value("status").toString() == "ok") {
+        answer.kind = SubsonicAnswer::Ok;
         answer.ok = true;
         return answer;
     }
+    answer.kind = SubsonicAnswer::Error;
     const QJsonObject error = answer.response.value("error").toObject();
     answer.code = error.value("code").toInt(0);
-    answer.message = error.value("message").toString().toStdString();
+    answer.message =
+        ShortenedText(error.value("message").toString().toStdString(), kServerMessageChars);
     if (answer.message.empty()) answer.message = "错误 " + std::to_string(answer.code);
     return answer;
 }

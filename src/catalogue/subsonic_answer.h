@@ -10,11 +10,17 @@
 // instead of an array, an empty result leaves its key out, ids may be numbers or strings.
 
 struct SubsonicAnswer {
+    // What came: the API's success or error, nothing at all, or something not the API's.
+    enum Kind { Ok, Error, Nothing, NotSubsonic };
+    Kind kind = Nothing;
     bool ok = false;
     int code = -1;         // the server's error code; -1 when the answer was not one at all
-    std::string message;   // the server's message, or why the answer could not be read
+    std::string message;   // the server's message (bounded), or why the answer could not be read
     QJsonObject response;  // "subsonic-response"
 };
+
+// The longest server message kept: a message box shows it whole.
+constexpr size_t kServerMessageChars = 300;
 
 SubsonicAnswer ReadSubsonicAnswer(const std::string& body);
 

@@ -7,6 +7,7 @@
 #include "catalogue/recent_searches.h"
 #include "catalogue/song_resolver.h"
 #include "catalogue/subsonic_answer.h"
+#include "catalogue/text.h"
 #include "catalogue/timed_lyrics.h"
 #include "state/app_state.h"
 #include "state/media_player.h"
@@ -22,7 +23,10 @@ constexpr size_t kPage = 500;
 constexpr size_t kSearchLimit = 1000;
 constexpr size_t kStartupListSize = 30;
 constexpr size_t kHotKeywords = 20;
+// What the status line holds of a failure.
+constexpr size_t kCaptionChars = 60;
 constexpr int kSearchArtists = 5;
+constexpr int kSearchAlbums = 5;
 constexpr int kNewestAlbums = 20;
 // A gathering ends after this many requests or this long, whatever it has by then.
 constexpr int kRequestBudget = 30;
@@ -107,12 +111,13 @@ struct SubsonicCatalogue::Gathering {
 
 SubsonicCatalogue::SubsonicCatalogue(AppState& state, MainWindow& window, Dialogs& dialogs,
                                      SettingsStore& settings, CatalogueRequests& requests,
-                                     SubsonicAccount account, SubsonicClient::SecretSource secret)
+                                     SubsonicAccount account, SubsonicClient::SecretSource secret,
+                                     SubsonicClient::PasswordConsent consent)
     : state_(state),
       window_(window),
       dialogs_(dialogs),
       settings_(settings),
-      client_(requests, std::move(account), std::move(secret), &settings) {
+      client_(requests, std::move(account), std::move(secret), &settings, std::move(consent)) {
     heard_.setSingleShot(true);
     connect(&heard_, &QTimer::timeout, this, &SubsonicCatalogue::CountAsHeard);
 }
@@ -122,8 +127,27 @@ std::string SubsonicCatalogue::ServerSays(const std::string& message) const {
 }
 
 SubsonicClient::Failed SubsonicCatalogue::ShowFailure() {
-    return [this](const std::string& message) {
-        dialogs_.MessageBox(ServerSays(message), "错误", Dialogs::Exclamation);
+    return [this](const SubsonicFailure& failure) {
+        if (failure.kind == SubsonicFailure::NoAnswer) {
+            // The notice of the request queue tells it once; a box at every request would stop
+            // the user at each search while the server is away.
+            outageCaption_ = ShortenedText("音乐服务器没有答复:" + failure.message, kCaptionChars);
+            window_.下载提示透明标签->setCaption(outageCaption_);
+            return;
+        }
+        dialogs_.MessageBox(ServerSays(failure.message), "错误", Dialogs::Exclamation);
+        if (failure.kind == SubsonicFailure::Certificate && !pinOffered_ && offerPin) {
+            pinOffered_ = true;
+            offerPin();
+        }
+    };
+}
+
+SubsonicClient::Failed SubsonicCatalogue::ListFailure() {
+    return [this](const SubsonicFailure& failure) {
+        // The list was emptied for the answer that did not come: what it showed comes back.
+        if (window_.播放列表框->rowCount() == 0 && !rows_.empty()) ShowRows(std::vector(rows_));
+        ShowFailure()(failure);
     };
 }
 
@@ -135,12 +159,15 @@ SubsonicCatalogue::GatheringPtr SubsonicCatalogue::Gather(size_t limit, int requ
 void SubsonicCatalogue::Ask(const GatheringPtr& g, const std::string& method, const Params& params,
                             SubsonicClient::Ok ok) {
     --g->requestsLeft;
-    client_.Call(Purpose::List, method, params, std::move(ok), ShowFailure());
+    client_.Call(Purpose::List, method, params, std::move(ok), ListFailure());
 }
 
 void SubsonicCatalogue::ShowRows(const std::vector<SongRef>& songs) {
     ResultList& list = *window_.播放列表框;
     if (list.rowCount() == 0) rows_.clear();
+    if (!outageCaption_.empty() && window_.下载提示透明标签->caption() == outageCaption_)
+        window_.下载提示透明标签->setCaption("");
+    outageCaption_.clear();
     for (const SongRef& song : songs) {
         const int row = list.insertRow();
         state_.lastRowIndex = row;
@@ -159,28 +186,51 @@ void SubsonicCatalogue::ShowRows(const std::vector<SongRef>& songs) {
 
 void SubsonicCatalogue::Search(const std::string& keyword) {
     RememberSearch(settings_, keyword);
-    SearchPage(Gather(kSearchLimit, kRequestBudget), keyword, 0, {});
+    SearchPage(Gather(kSearchLimit, kRequestBudget), keyword, 0, {}, {});
 }
 
 void SubsonicCatalogue::SearchPage(const GatheringPtr& g, const std::string& keyword, size_t offset,
-                                   std::deque<std::string> artists) {
+                                   std::deque<std::string> artists,
+                                   std::deque<std::string> albums) {
     Ask(g, "search3",
         {{"query", keyword},
          {"songCount", Number(kPage)},
          {"songOffset", Number(offset)},
          {"artistCount", Number(offset == 0 ? kSearchArtists : 0)},
-         {"albumCount", "0"}},
-        [this, g, keyword, offset, artists](const QJsonObject& response) mutable {
+         {"albumCount", Number(offset == 0 ? kSearchAlbums : 0)}},
+        [this, g, keyword, offset, artists, albums](const QJsonObject& response) mutable {
             const QJsonObject found = response.value("searchResult3").toObject();
             const QJsonArray songs = SubsonicItems(found.value("song"));
             g->Add(songs);
             for (const std::string& id : Ids(SubsonicItems(found.value("artist"))))
                 artists.push_back(id);
+            for (const std::string& id : Ids(SubsonicItems(found.value("album"))))
+                albums.push_back(id);
             if (static_cast<size_t>(songs.size()) == kPage && !g->Finished())
-                return SearchPage(g, keyword, offset + kPage, std::move(artists));
-            ArtistAlbums(g, std::move(artists), {},
-                         [this](const GatheringPtr& all) { ShowRows(all->songs); });
+                return SearchPage(g, keyword, offset + kPage, std::move(artists),
+                                  std::move(albums));
+            ArtistAlbums(g, std::move(artists), std::move(albums),
+                         [this, keyword](const GatheringPtr& all) { FoldedMatches(all, keyword); });
         });
+}
+
+void SubsonicCatalogue::FoldedMatches(const GatheringPtr& g, const std::string& keyword) {
+    const Done show = [this](const GatheringPtr& all) { ShowRows(all->songs); };
+    // Most servers compare letters as they are: "muller" misses "Müller", "ｃａｆｅ" misses
+    // "Cafe". Where the server's own search found nothing, the catalogue's first pages are read
+    // and compared folded, by title, singer and album.
+    if (!g->songs.empty() || g->Finished()) return show(g);
+    const std::string folded = FoldedForSearch(keyword);
+    ScanCatalogue(
+        g,
+        [folded](const QJsonObject& child) {
+            for (const char* field : {"title", "artist", "album"})
+                if (FoldedForSearch(child.value(field).toString().toStdString()).find(folded) !=
+                    std::string::npos)
+                    return true;
+            return false;
+        },
+        0, kFilteredPages, show);
 }
 
 void SubsonicCatalogue::ArtistAlbums(const GatheringPtr& g, std::deque<std::string> artists,
@@ -247,7 +297,21 @@ void SubsonicCatalogue::LoadChart(const std::string& listId) {
             });
         }
         case SubsonicChart::Filtered:
-            return FilteredPage(Gather(chart.limit, kFilteredPages), chart, 0, show);
+            return ScanCatalogue(
+                Gather(chart.limit, kFilteredPages),
+                [chart](const QJsonObject& child) {
+                    const std::string singer = child.value("artist").toString().toStdString();
+                    // Title and singer together: a Japanese title sung by a singer written in
+                    // kanji is Japanese.
+                    const std::string named =
+                        child.value("title").toString().toStdString() + " " + singer;
+                    for (const SubsonicChart::Script script : chart.scripts)
+                        if (WrittenIn(named, script)) return true;
+                    return ContainsAnyWord(singer, chart.singerWords) ||
+                           ContainsAnyWord(child.value("genre").toString().toStdString(),
+                                           chart.words);
+                },
+                0, kFilteredPages, show);
     }
 }
 
@@ -275,8 +339,8 @@ void SubsonicCatalogue::GenreSongs(const GatheringPtr& g, std::deque<std::string
         });
 }
 
-void SubsonicCatalogue::FilteredPage(const GatheringPtr& g, const SubsonicChart& chart,
-                                     size_t offset, Done done) {
+void SubsonicCatalogue::ScanCatalogue(const GatheringPtr& g, Keep keep, size_t offset,
+                                      int pagesLeft, Done done) {
     // An empty query lists the whole catalogue, a page at a time.
     Ask(g, "search3",
         {{"query", ""},
@@ -284,22 +348,12 @@ void SubsonicCatalogue::FilteredPage(const GatheringPtr& g, const SubsonicChart&
          {"songOffset", Number(offset)},
          {"artistCount", "0"},
          {"albumCount", "0"}},
-        [this, g, chart, offset, done](const QJsonObject& response) {
+        [this, g, keep, offset, pagesLeft, done](const QJsonObject& response) {
             const QJsonArray songs =
                 SubsonicItems(response.value("searchResult3").toObject().value("song"));
-            g->Add(songs, [&chart](const QJsonObject& child) {
-                const std::string singer = child.value("artist").toString().toStdString();
-                // Title and singer together: a Japanese title sung by a singer written in kanji
-                // is Japanese.
-                const std::string named =
-                    child.value("title").toString().toStdString() + " " + singer;
-                for (const SubsonicChart::Script script : chart.scripts)
-                    if (WrittenIn(named, script)) return true;
-                return ContainsAnyWord(singer, chart.singerWords) ||
-                       ContainsAnyWord(child.value("genre").toString().toStdString(), chart.words);
-            });
-            if (static_cast<size_t>(songs.size()) == kPage && !g->Finished())
-                return FilteredPage(g, chart, offset + kPage, done);
+            g->Add(songs, keep);
+            if (static_cast<size_t>(songs.size()) == kPage && pagesLeft > 1 && !g->Finished())
+                return ScanCatalogue(g, keep, offset + kPage, pagesLeft - 1, done);
             done(g);
         });
 }
@@ -309,10 +363,13 @@ void SubsonicCatalogue::FilteredPage(const GatheringPtr& g, const SubsonicChart&
 void SubsonicCatalogue::LoadStartupLists(std::function<void()> then) {
     const Params size{{"size", Number(kStartupListSize)}};
     const auto songs = [](const QJsonObject& response) {
+        // A server may answer with more than asked: the rows are the ones asked for.
         std::vector<SongRef> list;
         for (const QJsonValue& item :
-             SubsonicItems(response.value("randomSongs").toObject().value("song")))
+             SubsonicItems(response.value("randomSongs").toObject().value("song"))) {
+            if (list.size() == kStartupListSize) break;
             list.push_back(SubsonicSong(item.toObject()));
+        }
         return list;
     };
     client_.Call(
@@ -325,9 +382,9 @@ void SubsonicCatalogue::LoadStartupLists(std::function<void()> then) {
                     ShowRows(songs(results));
                     if (then) then();
                 },
-                ShowFailure(), then);
+                ListFailure(), then);
         },
-        ShowFailure(), then);
+        ListFailure(), then);
 }
 
 void SubsonicCatalogue::LoadHotKeywords() {
@@ -443,9 +500,9 @@ void SubsonicCatalogue::Scrobble(const std::string& id, bool submission) {
     client_.Call(
         Purpose::Play, "scrobble", {{"id", id}, {"submission", submission ? "true" : "false"}},
         [](const QJsonObject&) {},
-        [this](const std::string& message) {
+        [this](const SubsonicFailure& failure) {
             if (scrobbleFailureShown_) return;
             scrobbleFailureShown_ = true;
-            ShowFailure()(message);
+            ShowFailure()(failure);
         });
 }

@@ -1,5 +1,7 @@
 #include "catalogue/subsonic_charts.h"
 
+#include "catalogue/text.h"
+
 #include <QList>
 #include <QString>
 #include <map>
@@ -99,8 +101,8 @@ bool WrittenIn(const std::string& text, SubsonicChart::Script script) {
 }
 
 bool ContainsAnyWord(const std::string& text, const std::vector<std::string>& words) {
-    const QString folded = QString::fromStdString(text).toCaseFolded();
+    const std::string folded = FoldedForSearch(text);
     for (const std::string& word : words)
-        if (folded.contains(QString::fromStdString(word).toCaseFolded())) return true;
+        if (folded.find(FoldedForSearch(word)) != std::string::npos) return true;
     return false;
 }

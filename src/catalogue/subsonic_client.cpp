@@ -19,17 +19,32 @@ constexpr int kNoTokens = 41;
 bool RefusesLogin(int code) {
     return code == kMissingParameter || (code >= 40 && code <= 44);
 }
-// How the ways to log in are written in Zendrik.ini.
+// How the ways to log in are written in Zendrik.ini. The password's name says that the user
+// agreed to it: a "password" kept by earlier versions, which never asked, is asked again.
 constexpr std::pair<SubsonicClient::Login, const char*> kLoginNames[] = {
     {SubsonicClient::Login::ApiKey, "apiKey"},
     {SubsonicClient::Login::Token, "token"},
-    {SubsonicClient::Login::Password, "password"}};
+    {SubsonicClient::Login::Password, "agreedPassword"}};
+
+constexpr char kPasswordOverHttp[] =
+    "登录失败:服务器不接受令牌,只接受密码本身;http 连接不加密,密码不经它发送,请改用 https 地址";
+constexpr char kPasswordNotAllowed[] = "登录失败:服务器不接受令牌,只接受密码本身;没有同意发送密码";
 
 std::string Encoded(const std::string& text) {
     return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
 }
 
 }  // namespace
+
+SubsonicFailure SubsonicClient::Unanswered(const SubsonicAnswer& answer,
+                                           const std::string& transport) const {
+    if (requests_.CertificateRefused(account_.address))
+        return {SubsonicFailure::Certificate, transport};
+    if (!transport.empty()) return {SubsonicFailure::NoAnswer, transport};
+    return {answer.kind == SubsonicAnswer::NotSubsonic ? SubsonicFailure::NotSubsonic
+                                                       : SubsonicFailure::NoAnswer,
+            answer.message};
+}
 
 std::string SubsonicClient::PlainAddress(const std::string& method, const Params& params) const {
     std::string address = account_.address + "/rest/" + method + "?";
@@ -74,19 +89,24 @@ bool SubsonicClient::HaveSecret(const Failed& failed) {
         }
     }
     if (!account_.password.empty() || !account_.apiKey.empty()) return true;
-    failed("没有 " + account_.user + " 在 " + account_.address + " 的密码");
+    failed({SubsonicFailure::NoSecret,
+            "没有 " + account_.user + " 在 " + account_.address + " 的密码"});
     return false;
 }
 
-void SubsonicClient::Probe(Purpose purpose, std::function<void()> then,
+void SubsonicClient::Probe(Purpose purpose, std::function<void()> then, Failed failed,
                            std::function<void()> replaced) {
     // Extensions are public: asked without credentials. A server without them answers an
-    // error or not at all, which only means it offers none.
-    requests_.Fetch(
+    // error, which only means it offers none; a server that does not answer at all is away,
+    // and the call is not sent after it to wait as long again.
+    requests_.FetchReply(
         purpose, PlainAddress("getOpenSubsonicExtensions", {}),
-        [this, then = std::move(then)](const std::string& body) {
-            probed_ = true;
+        [this, then = std::move(then), failed = std::move(failed)](const std::string& body,
+                                                                   const std::string& transport) {
             const SubsonicAnswer answer = ReadSubsonicAnswer(body);
+            if (answer.kind == SubsonicAnswer::Nothing && !transport.empty())
+                return failed(Unanswered(answer, transport));
+            probed_ = true;
             if (answer.ok) {
                 for (const QJsonValue& item :
                      SubsonicItems(answer.response.value("openSubsonicExtensions")))
@@ -116,8 +136,9 @@ SubsonicClient::Login SubsonicClient::Remembered() const {
     if (!settings_) return Login::Unknown;
     const std::string name = settings_->ReadText(MemoryKey());
     for (const auto& [login, text] : kLoginNames) {
-        const bool usable =
-            login == Login::ApiKey ? !account_.apiKey.empty() : !account_.password.empty();
+        const bool usable = login == Login::ApiKey ? !account_.apiKey.empty()
+                                                   : !account_.password.empty() &&
+                                                         (login != Login::Password || Encrypted());
         if (name == text && usable) return login;
     }
     return Login::Unknown;
@@ -139,7 +160,7 @@ void SubsonicClient::Call(Purpose purpose, const std::string& method, const Para
             [this, purpose, method, params, ok, failed, replaced] {
                 Send(purpose, method, params, ok, failed, replaced);
             },
-            replaced);
+            failed, replaced);
         return;
     }
     Send(purpose, method, params, std::move(ok), std::move(failed), std::move(replaced));
@@ -148,14 +169,16 @@ void SubsonicClient::Call(Purpose purpose, const std::string& method, const Para
 void SubsonicClient::Send(Purpose purpose, const std::string& method, const Params& params, Ok ok,
                           Failed failed, std::function<void()> replaced) {
     const Login tried = login_;
-    requests_.Fetch(
+    requests_.FetchReply(
         purpose, PlainAddress(method, params) + Credentials(),
-        [this, purpose, method, params, ok, failed, replaced, tried](const std::string& body) {
+        [this, purpose, method, params, ok, failed, replaced, tried](const std::string& body,
+                                                                     const std::string& transport) {
             const SubsonicAnswer answer = ReadSubsonicAnswer(body);
             if (answer.ok) {
                 Remember(tried);
                 return ok(answer.response);
             }
+            if (answer.kind != SubsonicAnswer::Error) return failed(Unanswered(answer, transport));
             if (tried == login_ && remembered_ && RefusesLogin(answer.code)) {
                 // What worked before no longer does: found out again as on first contact.
                 remembered_ = false;
@@ -164,12 +187,31 @@ void SubsonicClient::Send(Purpose purpose, const std::string& method, const Para
             }
             if (tried == Login::Token &&
                 (answer.code == kMissingParameter || answer.code == kNoTokens)) {
+                if (!MaySendPassword())
+                    return failed({SubsonicFailure::LoginRefused,
+                                   Encrypted() ? kPasswordNotAllowed : kPasswordOverHttp});
                 login_ = Login::Password;
                 return Send(purpose, method, params, ok, failed, replaced);
             }
-            failed(answer.message);
+            if (RefusesLogin(answer.code))
+                return failed({SubsonicFailure::LoginRefused, "登录失败:" + answer.message});
+            failed({SubsonicFailure::ServerError, answer.message});
         },
         replaced);
+}
+
+bool SubsonicClient::Encrypted() const {
+    return QUrl(QString::fromStdString(account_.address)).scheme() == "https";
+}
+
+bool SubsonicClient::MaySendPassword() {
+    if (!Encrypted()) return false;
+    // Asked once a run; a call that meets the question still open does not ask again.
+    if (consented_ == Consent::Unasked && consent_) {
+        consented_ = Consent::Asking;
+        consented_ = consent_(account_) ? Consent::Agreed : Consent::Refused;
+    }
+    return consented_ == Consent::Agreed;
 }
 
 void SubsonicClient::Settle(Purpose purpose, std::function<void()> then, Failed failed) {

@@ -14,30 +14,52 @@
 #include "catalogue/subsonic_account.h"
 
 class SettingsStore;
+struct SubsonicAnswer;
+
+// Why a call failed, and the text to show the user.
+struct SubsonicFailure {
+    enum Kind {
+        ServerError,   // the server's own error message
+        LoginRefused,  // the login was refused, or the password itself would have to be sent
+        NoAnswer,      // no answer: the network or the HTTP status says why
+        Certificate,   // the server's certificate was refused: not trusted, or not the pinned one
+        NotSubsonic,   // an answer, but not the API's
+        NoSecret,      // no password or key to log in with
+    };
+    Kind kind;
+    std::string message;
+    // For those who only show the text.
+    operator const std::string&() const { return message; }
+};
+
 // Calls of one Subsonic server's API through the window's request queue. How to log in is found
 // out on first contact: an API key when one is given and the server offers them, else a token
-// with a fresh salt each request, else (when the server refuses tokens with error 10 or 41) the
-// password as "enc:" hex. The way that worked is kept in the settings per server and user, so
-// that a later run goes straight to it; when the server then refuses it, the client finds out
-// again as on first contact. Credentials always come last in an address, so that the address
-// without them can be shown.
+// with a fresh salt each request. A server that refuses tokens (error 10 or 41) wants the
+// password itself ("enc:" hex is readable by anyone): it is sent only over https and only once
+// the user agreed; never over http. The way that worked is kept in the settings per server and
+// user, so that a later run goes straight to it; when the server then refuses it, the client
+// finds out again as on first contact. Credentials always come last in an address, so that the
+// address without them can be shown.
 class SubsonicClient {
   public:
     using Purpose = CatalogueRequests::Purpose;
     using Params = std::vector<std::pair<std::string, std::string>>;
     using Ok = std::function<void(const QJsonObject& response)>;
-    // Gets the text to show the user: the server's own message where it sent one.
-    using Failed = std::function<void(const std::string& message)>;
+    using Failed = std::function<void(const SubsonicFailure& failure)>;
     using SecretSource = std::function<std::optional<SubsonicSecret>(const SubsonicAccount&)>;
+    // Asks the user whether the password itself may go to the server.
+    using PasswordConsent = std::function<bool(const SubsonicAccount&)>;
     enum class Login { Unknown, ApiKey, Token, Password };
 
-    // Without `settings` the way to log in is found out anew each run.
+    // Without `settings` the way to log in is found out anew each run; without `consent` the
+    // password itself is never sent.
     SubsonicClient(CatalogueRequests& requests, SubsonicAccount account, SecretSource secret,
-                   SettingsStore* settings = nullptr)
+                   SettingsStore* settings = nullptr, PasswordConsent consent = {})
         : requests_(requests),
           account_(std::move(account)),
           secret_(std::move(secret)),
-          settings_(settings) {}
+          settings_(settings),
+          consent_(std::move(consent)) {}
 
     // Asks `method` with `params`; `ok` gets "subsonic-response" of a successful answer. When a
     // newer request of the purpose replaces this one, `replaced` runs instead.
@@ -65,7 +87,13 @@ class SubsonicClient {
     std::string Credentials();
     // Reads the secret once; false (with `failed` told) when there is none.
     bool HaveSecret(const Failed& failed);
-    void Probe(Purpose purpose, std::function<void()> then, std::function<void()> replaced);
+    void Probe(Purpose purpose, std::function<void()> then, Failed failed,
+               std::function<void()> replaced);
+    // Whether the password itself may be sent: over https, once the user agreed.
+    bool MaySendPassword();
+    // A request that brought no answer of the API: the transport's reason where it has one.
+    SubsonicFailure Unanswered(const SubsonicAnswer& answer, const std::string& transport) const;
+    bool Encrypted() const;
     // The way a first contact tries first, once the extensions are known.
     Login FirstTry() const;
     // The way kept from an earlier run, where the secret at hand allows it.
@@ -79,6 +107,8 @@ class SubsonicClient {
     SubsonicAccount account_;
     SecretSource secret_;
     SettingsStore* settings_;
+    PasswordConsent consent_;
+    enum class Consent { Unasked, Asking, Agreed, Refused } consented_ = Consent::Unasked;
     bool secretRead_ = false;
     bool remembered_ = false;  // login_ came from an earlier run and has not worked yet
     bool probed_ = false;

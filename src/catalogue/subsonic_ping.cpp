@@ -1,14 +1,9 @@
 #include "catalogue/subsonic_ping.h"
 
-#include "catalogue/subsonic_answer.h"
 #include "catalogue/subsonic_client.h"
 #include "catalogue/tls_pin.h"
 
-SubsonicPing::SubsonicPing() : http_({}, &access_), requests_(http_) {
-    requests_.onAnswered = [this](const std::string&, const std::string& failure) {
-        transportFailure_ = failure;
-    };
-}
+SubsonicPing::SubsonicPing() : http_({}, &access_), requests_(http_) {}
 
 SubsonicPing::~SubsonicPing() = default;
 
@@ -17,7 +12,6 @@ void SubsonicPing::Ping(const SubsonicAccount& account, Done done) {
     requests_.Drop(CatalogueRequests::List);
     access_.Grant({OriginOf(account.address), "", account.pinnedSha256});
     client_ = std::make_unique<SubsonicClient>(requests_, account, nullptr);
-    transportFailure_.clear();
     client_->Call(
         CatalogueRequests::List, "ping", {},
         [this, done, address = account.address,
@@ -30,19 +24,14 @@ void SubsonicPing::Ping(const SubsonicAccount& account, Done done) {
             if (pinned) outcome.certificate = http_.CertificateShown(address).pem;
             done(outcome);
         },
-        [this, done, address = account.address](const std::string& message) {
+        [this, done, address = account.address](const SubsonicFailure& failure) {
             ServerTestOutcome outcome;
             if (auto shown = http_.CertificateShown(address); shown.refused && !shown.pem.empty()) {
-                outcome.message = "服务器的证书不受信任";
+                outcome.message = failure.message;
                 outcome.untrustedSha256 = PemSha256(shown.pem);
                 outcome.certificate = std::move(shown.pem);
             } else {
-                // The server's own words come first; the reader's, for no answer or one that
-                // was not the API's, say less than why the request failed.
-                const bool unread = message == ReadSubsonicAnswer("").message ||
-                                    message == ReadSubsonicAnswer("?").message;
-                outcome.message =
-                    unread && !transportFailure_.empty() ? transportFailure_ : message;
+                outcome.message = failure.message;
             }
             done(outcome);
         });

@@ -15,7 +15,9 @@ class SubsonicClient;
 // TLS is verified; the certificate the form pins is the only exception, on this test's own HTTP
 // client, so that nothing is trusted before the user saves. What goes wrong is told in the
 // program's words or the server's own message, never with the address (which holds the secret);
-// a certificate refused comes with its fingerprint and itself, for the user to trust.
+// a certificate refused comes with its fingerprint and itself, for the user to trust. The test
+// never sends the password itself: a server that takes no token is said to want it, and the
+// catalogue asks the user on first contact.
 class SubsonicPing {
   public:
     using Done = std::function<void(const ServerTestOutcome&)>;
@@ -29,5 +31,4 @@ class SubsonicPing {
     CurlHttpClient http_;
     CatalogueRequests requests_;
     std::unique_ptr<SubsonicClient> client_;
-    std::string transportFailure_;
 };

@@ -1,5 +1,6 @@
 #include "catalogue/text.h"
 
+#include <QString>
 #include <array>
 
 namespace {
@@ -71,4 +72,26 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     }
     out.append(text.substr(start));
     return out;
+}
+
+std::string FoldedForSearch(std::string_view text) {
+    const QString decomposed = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                                   .normalized(QString::NormalizationForm_KD);
+    QString plain;
+    plain.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) plain += c;
+    return plain.toCaseFolded().toStdString();
+}
+
+bool ContainsFolded(std::string_view text, std::string_view words) {
+    return FoldedForSearch(text).find(FoldedForSearch(words)) != std::string::npos;
+}
+
+std::string ShortenedText(std::string_view text, size_t maxChars) {
+    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (static_cast<size_t>(whole.size()) <= maxChars) return std::string(text);
+    qsizetype cut = static_cast<qsizetype>(maxChars);
+    if (cut > 0 && whole.at(cut - 1).isHighSurrogate()) --cut;
+    return (whole.left(cut) + QChar(0x2026)).toStdString();
 }

@@ -22,3 +22,12 @@ size_t FindFolded(std::string_view haystack, std::string_view needle);
 
 // `text` with every occurrence of `from` replaced by `to`, searching from the start.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// `text` as a search compares it: compatibility forms (full-width and half-width letters) as
+// their plain ones, accents dropped, case folded; "Müller" and "ＭＵＬＬＥＲ" both give "muller".
+std::string FoldedForSearch(std::string_view text);
+// Whether `text` holds `words` once both are folded for search.
+bool ContainsFolded(std::string_view text, std::string_view words);
+
+// `text` cut to at most `maxChars` characters (never inside one), ending in "…" where cut.
+std::string ShortenedText(std::string_view text, size_t maxChars);

@@ -1,6 +1,7 @@
 #include "catalogue/text_catalogue.h"
 
 #include <QByteArray>
+#include <algorithm>
 
 #include "catalogue/text.h"
 #include "state/app_state.h"
@@ -44,6 +45,11 @@ void TextCatalogue::AppendEntryRow(const std::string& piece, int number) {
     list.setCellText(state_.lastRowIndex, 1, field(1).empty() ? kNoSinger : field(1));
 }
 
+namespace {
+// The rows of a chart of the catalogue service, unless its chart table says otherwise.
+constexpr int kStartupListRows = 100;
+}  // namespace
+
 void TextCatalogue::LoadStartupLists(std::function<void()> then) {
     random_.SeedFromClock();
     const std::string featuredId = std::to_string(random_.Draw(200, 210));
@@ -66,14 +72,18 @@ void TextCatalogue::LoadStartupLists(std::function<void()> then) {
 
 void TextCatalogue::ShowBothLists() {
     // Numbers run on from the first list into the second; listedCount counts the second alone.
+    // Each list shows at most the rows of a chart of the service: an answer of thousands of
+    // entries would fill the window for seconds.
     int lastShown = 0;
-    const int featured = static_cast<int>(state_.featuredEntries.size());
+    const int featured =
+        std::min(static_cast<int>(state_.featuredEntries.size()), kStartupListRows + 1);
     for (int cursor = 1; cursor <= featured - 1; ++cursor) {
         state_.listCursor = cursor;
         AppendEntryRow(state_.featuredEntries[cursor], cursor);
         lastShown = cursor;
     }
-    const int results = static_cast<int>(state_.resultEntries.size());
+    const int results =
+        std::min(static_cast<int>(state_.resultEntries.size()), kStartupListRows + 1);
     for (int cursor = 1; cursor <= results - 1; ++cursor) {
         state_.listCursor = cursor;
         AppendEntryRow(state_.resultEntries[cursor], lastShown + cursor);

@@ -239,7 +239,16 @@ class CurlTransferEngine::Transfer {
     // Why the transfer failed: the system error of the local file (0: none) and the final HTTP
     // status.
     int systemError() const { return systemError_; }
-    int httpStatus() const { return static_cast<int>(status_); }
+    int httpStatus() const {
+        // libcurl's own record of the last response, the one after every redirect; only a
+        // refusal names the failure.
+        long status = 0;
+        char* scheme = nullptr;
+        if (easy_ && curl_easy_getinfo(easy_.get(), CURLINFO_SCHEME, &scheme) == CURLE_OK &&
+            scheme && StartsWithNoCase(scheme, "http"))
+            curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+        return status >= 400 ? static_cast<int>(status) : 0;
+    }
 
   private:
     TransferOutcome LocalFailure() {

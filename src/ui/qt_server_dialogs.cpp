@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMessageBox>
 
 #include "ui/server_settings_dialog.h"
 
@@ -30,4 +31,11 @@ std::optional<std::string> QtServerDialogs::AskSecret(const std::string& address
         QLineEdit::Password, "", &ok);
     if (!ok) return std::nullopt;
     return secret.toStdString();
+}
+
+bool QtServerDialogs::AllowPlainPassword(const std::string& address, const std::string& user) {
+    const QString text =
+        QString("%1 不接受令牌登录,只接受密码本身。要把 %2 的密码经加密连接发送给它吗?")
+            .arg(QString::fromStdString(address), QString::fromStdString(user));
+    return QMessageBox::question(parent_, "服务器登录", text) == QMessageBox::Yes;
 }

@@ -11,6 +11,7 @@ class QtServerDialogs : public ServerDialogs {
     bool ShowServerSettings(ServerForm& form, const Test& test) override;
     std::optional<std::string> AskSecret(const std::string& address,
                                          const std::string& user) override;
+    bool AllowPlainPassword(const std::string& address, const std::string& user) override;
 
   private:
     QWidget* parent_;

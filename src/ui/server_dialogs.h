@@ -41,4 +41,7 @@ class ServerDialogs {
     // Asks for the password or API key of `user` at `address`; nullopt when cancelled.
     virtual std::optional<std::string> AskSecret(const std::string& address,
                                                  const std::string& user) = 0;
+    // Asks whether the password of `user` may go to the https server at `address` itself (it
+    // takes no token); false when the user says no.
+    virtual bool AllowPlainPassword(const std::string& address, const std::string& user) = 0;
 };

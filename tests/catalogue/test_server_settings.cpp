@@ -1,6 +1,7 @@
 // 服务器设置 end to end below the window: the dialog's answers (injected), the test button
 // against loopback servers, the choice in Zendrik.ini and the secret in the keyring.
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -198,14 +199,21 @@ class TestServerSettings : public QObject {
         HttpFixture server;
         std::vector<std::string> passwords;
         server.route("/rest/ping", [&](const httplib::Request& req, httplib::Response& res) {
-            passwords.push_back(req.get_param_value("p"));
-            // Like Supysonic, no token: every ping falls back to p=enc:.
-            res.set_content(
-                req.has_param("t")
-                    ? R"({"subsonic-response":{"status":"failed","error":{"code":10,"message":"x"}}})"
-                    : kOk,
-                "application/json");
+            // Which secret made the token.
+            const std::string salt = req.get_param_value("s");
+            for (const char* secret : {"typed", "kept"})
+                if (QCryptographicHash::hash(QByteArray(secret) + salt.c_str(),
+                                             QCryptographicHash::Md5)
+                        .toHex()
+                        .toStdString() == req.get_param_value("t"))
+                    passwords.push_back(secret);
+            res.set_content(kOk, "application/json");
         });
+        // No extensions: an error, as Supysonic answers an unknown method.
+        server.route(
+            "/rest/getOpenSubsonicExtensions", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(R"({"subsonic-response":{"status":"failed"}})", "application/json");
+            });
         server.start();
         keyring.secrets[{server.url(""), "tamboro"}] = "kept";
         std::vector<std::optional<ServerTestOutcome>> outcomes;
@@ -224,9 +232,7 @@ class TestServerSettings : public QObject {
         QVERIFY(outcomes[1] && outcomes[1]->ok);
         QVERIFY(outcomes[2] && !outcomes[2]->ok);
         QCOMPARE(outcomes[2]->message, std::string("请填写密码或 API 密钥"));
-        QCOMPARE(passwords,
-                 (std::vector<std::string>{"", "enc:" + QByteArray("typed").toHex().toStdString(),
-                                           "", "enc:" + QByteArray("kept").toHex().toStdString()}));
+        QCOMPARE(passwords, (std::vector<std::string>{"typed", "kept"}));
     }
 
     // A server that signs its own certificate: refused with its fingerprint, trusted once the
@@ -236,6 +242,11 @@ class TestServerSettings : public QObject {
         server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kOk, "application/json");
         });
+        // No extensions: an error, as Supysonic answers an unknown method.
+        server.route(
+            "/rest/getOpenSubsonicExtensions", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(R"({"subsonic-response":{"status":"failed"}})", "application/json");
+            });
         server.start();
         std::optional<ServerTestOutcome> refused, accepted;
         serverDialogs.user = [&](ServerForm& form, const ServerDialogs::Test& test) {
@@ -266,6 +277,11 @@ class TestServerSettings : public QObject {
         server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kOk, "application/json");
         });
+        // No extensions: an error, as Supysonic answers an unknown method.
+        server.route(
+            "/rest/getOpenSubsonicExtensions", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(R"({"subsonic-response":{"status":"failed"}})", "application/json");
+            });
         server.start();
         Choose({server.url(""), "tamboro", "pw", false, server.sha256()});
         QVERIFY(ReadPinnedCertificate(*settings, server.sha256()).file.empty());

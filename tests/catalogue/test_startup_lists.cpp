@@ -2,6 +2,7 @@
 // window offscreen, a loopback catalogue and a seeded random source.
 
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -107,7 +108,8 @@ class StartupListsTest : public QObject {
     }
 
     // Numbers run on from the first list into the second; listedCount counts the second alone
-    // and is kept when it adds no row. -1: that list's request fails.
+    // and is kept when it adds no row; each list shows at most the 100 rows of a chart of the
+    // service, however many it sent. -1: that list's request fails.
     void numberingAndListedCount_data() {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("second");
@@ -115,6 +117,7 @@ class StartupListsTest : public QObject {
         constexpr int kBefore = 9;
         QTest::newRow("both answer") << 2 << 3 << 3;
         QTest::newRow("20 and 30") << 20 << 30 << 30;
+        QTest::newRow("thousands each") << 5000 << 20000 << 100;
         QTest::newRow("first fails") << -1 << 5 << 5;
         QTest::newRow("first has no entries") << 0 << 5 << 5;
         QTest::newRow("second fails") << 4 << -1 << kBefore;
@@ -134,7 +137,8 @@ class StartupListsTest : public QObject {
 
         QTest::mouseClick(w.刷新透明标签, Qt::LeftButton);
         QVERIFY(h_->drain());
-        QCOMPARE(Rows(*w.播放列表框), ExpectedRows(std::max(first, 0), std::max(second, 0)));
+        QCOMPARE(Rows(*w.播放列表框),
+                 ExpectedRows(std::clamp(first, 0, 100), std::clamp(second, 0, 100)));
         QCOMPARE(h_->state().listedCount, listedCount);
         QCOMPARE(h_->fixture.targets().size(), size_t(2));
         QVERIFY(h_->dialogs.messages.empty());

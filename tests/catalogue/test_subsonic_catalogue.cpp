@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "catalogue/recent_searches.h"
+#include "state/origin_access_book.h"
 #include "state/transfer_task.h"
 #include "support/app_harness.h"
 #include "support/notification_service.h"
 #include "support/result_rows.h"
 #include "support/subsonic_server.h"
+#include "support/tls_fixture.h"
 #include "views/lyrics_window.h"
 
 namespace {
@@ -52,6 +54,7 @@ struct ServerCase {
         : h(nullptr, nullptr, nullptr, SubsonicAccount{"", kUser, {}, {}, {}}),
           server(h.fixture, kUser, kPassword) {
         h.subsonicSecret = std::move(secret);
+        server.tokens = SubsonicServer::Tokens::Accepted;
         server.songs = {
             {"9f1c-01", "月亮代表我的心", "邓丽君", "淡淡幽情", "Mandopop", "mp3", 1977},
             {"9f1c-02", "小城故事", "邓丽君", "小城故事", "Mandopop", "flac", 1979},
@@ -97,10 +100,17 @@ class TestSubsonicCatalogue : public QObject {
     void logsInAsTheServerAllows_data();
     void logsInAsTheServerAllows();
     void loginKeptForLaterRuns();
+    void passwordItselfOnlyOverHttpsWhenAgreed();
     void recentSearchesKeptNewestFirst();
     void showsTheServersMessage_data();
     void showsTheServersMessage();
     void noSecretIsSaidPlainly();
+    void oversizedAnswersAreBounded();
+    void outageIsToldOnceAndKeepsTheList();
+    void silentServerIsWaitedForOnce();
+    void refusedCertificateOffersThePin();
+    void searchFoldsLettersAndFindsAlbums_data();
+    void searchFoldsLettersAndFindsAlbums();
     void searchListsSongsAndTheSongsOfMatchingArtists();
     void searchPagesWithinTheLimit();
     void singleResultsAndMissingKeysAreRead();
@@ -169,11 +179,12 @@ void TestSubsonicCatalogue::logsInAsTheServerAllows_data() {
     QTest::addColumn<int>("searchCalls");  // search3 calls of the first search
     QTest::newRow("token") << int(SubsonicServer::Tokens::Accepted) << false << ""
                            << "token" << 1;
+    // Servers that want the password itself get nothing over http, and nobody is asked.
     QTest::newRow("Supysonic: error 10")
         << int(SubsonicServer::Tokens::MissingParameter) << false << ""
-        << "password" << 2;
+        << "refused" << 1;
     QTest::newRow("LDAP: error 41") << int(SubsonicServer::Tokens::NotSupported) << false << ""
-                                    << "password" << 2;
+                                    << "refused" << 1;
     QTest::newRow("API key offered") << int(SubsonicServer::Tokens::Accepted) << true << "k-123"
                                      << "key" << 1;
     QTest::newRow("API key not offered")
@@ -191,7 +202,23 @@ void TestSubsonicCatalogue::logsInAsTheServerAllows() {
     c.server.tokens = SubsonicServer::Tokens(tokens);
     if (offersKeys) c.server.extensions = {"apiKeyAuth", "songLyrics"};
     c.server.apiKey = apiKey.toStdString();
+    c.h.serverDialogs.allowPassword = true;
     c.search("月亮");
+    if (settled == "refused") {
+        for (const Call& call : Calls(c.h.fixture))
+            QVERIFY2(!call.query.hasQueryItem("p"), call.target.c_str());
+        QVERIFY(c.h.serverDialogs.passwordAsked.empty());
+        QCOMPARE(c.w().播放列表框->rowCount(), 0);
+        QCOMPARE(int(c.h.dialogs.messages.size()), 1);
+        QVERIFY2(QString::fromStdString(c.h.dialogs.messages[0].text).contains("登录失败:"),
+                 c.h.dialogs.messages[0].text.c_str());
+        QVERIFY(QString::fromStdString(c.h.dialogs.messages[0].text).contains("https"));
+        // Nothing is kept for the next run either.
+        c.search("月亮");
+        QCOMPARE(int(CallsOf(c.h.fixture, "search3").size()), 1);
+        QVERIFY(!CallsOf(c.h.fixture, "search3")[0].query.hasQueryItem("p"));
+        return;
+    }
     QCOMPARE(ShownRows(*c.w().播放列表框), QStringList{"1|邓丽君|月亮代表我的心"});
     QVERIFY(c.h.dialogs.messages.empty());
     QCOMPARE(int(CallsOf(c.h.fixture, "search3").size()), searchCalls);
@@ -246,10 +273,10 @@ void TestSubsonicCatalogue::loginKeptForLaterRuns() {
     };
     using Run = std::pair<std::string, QStringList>;
 
-    ServerCase supysonic;
-    supysonic.search("月亮");
-    QCOMPARE(int(CallsOf(supysonic.h.fixture, "search3").size()), 2);
-    QCOMPARE(laterRun(supysonic, ""), (Run{"", {"password"}}));
+    ServerCase tokens;
+    tokens.search("月亮");
+    QCOMPARE(int(CallsOf(tokens.h.fixture, "search3").size()), 1);
+    QCOMPARE(laterRun(tokens, ""), (Run{"", {"token"}}));
 
     ServerCase keys(SubsonicSecret{kPassword, "k-123"});
     keys.server.tokens = SubsonicServer::Tokens::Accepted;
@@ -261,6 +288,49 @@ void TestSubsonicCatalogue::loginKeptForLaterRuns() {
     keys.server.extensions.clear();
     QCOMPARE(laterRun(keys, "k-123"), (Run{"", {"key", "token"}}));
     QCOMPARE(laterRun(keys, "k-123"), (Run{"", {"token"}}));
+}
+
+// A server that takes no token (error 10, as Supysonic) gets the password itself only over https
+// and only once the user agreed; the agreement is kept for later runs, a refusal is not.
+void TestSubsonicCatalogue::passwordItselfOnlyOverHttpsWhenAgreed() {
+    QTemporaryDir config;
+    AppHarness::UseForSettings(config);
+    IniSettingsStore settings;
+    TlsFixture tls;
+    SubsonicServer server(tls, kUser, kPassword);
+    tls.start();
+    OriginAccessBook access;
+    access.Grant({OriginOf(tls.url("")), "", tls.sha256()});
+    CurlHttpClient http({}, &access);
+    CatalogueRequests requests(http);
+    int asked = 0;
+    const auto ping = [&](bool agree) {
+        tls.clearTargets();
+        SubsonicClient client(requests, SubsonicAccount{tls.url(""), kUser, kPassword, "", ""},
+                              nullptr, &settings, [&](const SubsonicAccount& account) {
+                                  [&] { QCOMPARE(account.user, std::string(kUser)); }();
+                                  ++asked;
+                                  return agree;
+                              });
+        std::optional<std::string> failure;
+        client.Call(
+            CatalogueRequests::List, "ping", {}, [&](const QJsonObject&) { failure = ""; },
+            [&](const SubsonicFailure& f) { failure = f.message; });
+        [&] { QVERIFY(QTest::qWaitFor([&] { return failure.has_value(); }, 20000)); }();
+        QStringList ways;
+        for (const Call& call : CallsOf(tls, "ping"))
+            ways << (call.query.hasQueryItem("p") ? "password" : "token");
+        return std::make_pair(QString::fromStdString(failure.value_or("none")), ways);
+    };
+    auto [refused, tried] = ping(false);
+    QVERIFY2(refused.startsWith("登录失败:"), qPrintable(refused));
+    QCOMPARE(tried, QStringList{"token"});
+    QCOMPARE(asked, 1);
+    QCOMPARE(ping(true), std::make_pair(QString(), QStringList{"token", "password"}));
+    QCOMPARE(asked, 2);
+    // A later run goes straight to the password agreed to, without asking again.
+    QCOMPARE(ping(false), std::make_pair(QString(), QStringList{"password"}));
+    QCOMPARE(asked, 2);
 }
 
 // Newest first, each keyword once, the oldest dropped beyond the bound.
@@ -279,10 +349,6 @@ void TestSubsonicCatalogue::showsTheServersMessage_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("message");
-    QTest::newRow("wrong password, Supysonic")
-        << int(SubsonicServer::Tokens::MissingParameter) << "wrong"
-        << ""
-        << "Wrong username or password";
     QTest::newRow("wrong password, token") << int(SubsonicServer::Tokens::Accepted) << "wrong"
                                            << ""
                                            << "Wrong username or password";
@@ -301,9 +367,10 @@ void TestSubsonicCatalogue::showsTheServersMessage() {
     c.search("月亮");
     QCOMPARE(c.w().播放列表框->rowCount(), 0);
     QCOMPARE(int(c.h.dialogs.messages.size()), 1);
-    QVERIFY(QString::fromStdString(c.h.dialogs.messages[0].text).contains(message));
-    QVERIFY(QString::fromStdString(c.h.dialogs.messages[0].text)
-                .contains(QString::fromStdString(c.h.fixture.url(""))));
+    const QString shown = QString::fromStdString(c.h.dialogs.messages[0].text);
+    // A refused login says so in the program's words before the server's.
+    QVERIFY2(shown.contains((failing.isEmpty() ? "登录失败:" : "") + message), qPrintable(shown));
+    QVERIFY(shown.contains(QString::fromStdString(c.h.fixture.url(""))));
 }
 
 void TestSubsonicCatalogue::noSecretIsSaidPlainly() {
@@ -312,6 +379,116 @@ void TestSubsonicCatalogue::noSecretIsSaidPlainly() {
     QVERIFY(Calls(c.h.fixture).empty());
     QCOMPARE(int(c.h.dialogs.messages.size()), 1);
     QVERIFY(QString::fromStdString(c.h.dialogs.messages[0].text).contains(kUser));
+}
+
+// A hostile server: a message of megabytes and a start-up list of thousands where 30 were asked.
+void TestSubsonicCatalogue::oversizedAnswersAreBounded() {
+    ServerCase c;
+    c.server.failures["search3"] = {0, std::string(6 * 1024 * 1024, 'x')};
+    c.search("月亮");
+    QCOMPARE(int(c.h.dialogs.messages.size()), 1);
+    QVERIFY2(c.h.dialogs.messages[0].text.size() < 1000,
+             std::to_string(c.h.dialogs.messages[0].text.size()).c_str());
+    c.server.failures.clear();
+    c.server.countsIgnored = true;
+    for (int i = 0; i < 2000; ++i)
+        c.server.songs.push_back(
+            {"x-" + std::to_string(i), "歌" + std::to_string(i), "某人", "某辑", "", "mp3"});
+    c.w().播放列表框->deleteAllRows();
+    c.h.app->startupLists.LoadStartupLists();
+    QVERIFY(c.h.drain());
+    QCOMPARE(c.w().播放列表框->rowCount(), 60);
+    QCOMPARE(c.h.state().listedCount, 60);
+}
+
+// A server that went away is told once, beside the window and in the status line; the list stays
+// as it was and no box stops the user at each search.
+void TestSubsonicCatalogue::outageIsToldOnceAndKeepsTheList() {
+    NotificationService desktop;
+    QVERIFY2(desktop.Register(), "no session bus: run through scripts/test.sh");
+    ServerCase c;
+    c.search("月亮");
+    const QStringList shown = ShownRows(*c.w().播放列表框);
+    QCOMPARE(shown.size(), 1);
+    c.h.fixture.stop();
+    for (const char* keyword : {"小城", "夜曲"}) {
+        c.search(keyword);
+        QCOMPARE(ShownRows(*c.w().播放列表框), shown);
+    }
+    QVERIFY(c.h.dialogs.messages.empty());
+    const QString caption = QString::fromStdString(c.w().下载提示透明标签->caption());
+    QVERIFY2(caption.startsWith("音乐服务器没有答复:"), qPrintable(caption));
+    QVERIFY(QTest::qWaitFor([&] { return !desktop.notices.empty(); }, 10000));
+    QCOMPARE(int(desktop.notices.size()), 1);
+}
+
+// A server that takes the connection and never answers costs one request time-out, not one for
+// the extensions and another for the call.
+void TestSubsonicCatalogue::silentServerIsWaitedForOnce() {
+    SilentServer silent;
+    HttpLimits limits;
+    limits.requestTimeout = std::chrono::milliseconds(300);
+    CurlHttpClient http(limits);
+    CatalogueRequests requests(http);
+    int answered = 0;
+    requests.onAnswered = [&](const std::string&, const std::string&) { ++answered; };
+    SubsonicClient client(
+        requests, SubsonicAccount{"http://" + silent.host(), kUser, kPassword, "", ""}, nullptr);
+    std::optional<SubsonicFailure> failure;
+    client.Call(
+        CatalogueRequests::List, "search3", {}, [](const QJsonObject&) {},
+        [&](const SubsonicFailure& f) { failure = f; });
+    QVERIFY(QTest::qWaitFor([&] { return failure.has_value(); }, 10000));
+    QCOMPARE(answered, 1);
+    QCOMPARE(failure->kind, SubsonicFailure::NoAnswer);
+    QVERIFY2(QString::fromStdString(failure->message).contains("超时"), failure->message.c_str());
+}
+
+// A certificate no authority signed is named as such, not as a silent server, and the server
+// dialog, where it can be looked at and trusted, is offered once.
+void TestSubsonicCatalogue::refusedCertificateOffersThePin() {
+    TlsFixture tls;
+    SubsonicServer server(tls, kUser, kPassword);
+    tls.start();
+    AppHarness h(nullptr, nullptr, nullptr, SubsonicAccount{tls.url(""), kUser, {}, {}, {}});
+    h.subsonicSecret = SubsonicSecret{kPassword, {}};
+    for (int search = 0; search < 2; ++search) {
+        h.window().搜索框->setText("月亮");
+        h.app->lists.SearchByKeyword();
+        QVERIFY(h.drain());
+    }
+    QVERIFY(!h.dialogs.messages.empty());
+    QVERIFY2(QString::fromStdString(h.dialogs.messages[0].text).contains("服务器的证书不受信任"),
+             h.dialogs.messages[0].text.c_str());
+    QCOMPARE(int(h.serverDialogs.shownForms.size()), 1);
+    QVERIFY(tls.targets().empty());
+}
+
+// What people type finds what the server spells otherwise: accents, full-width and half-width
+// forms, case; and album names.
+void TestSubsonicCatalogue::searchFoldsLettersAndFindsAlbums_data() {
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("umlaut") << "muller"
+                            << "1|Herr Müller|Café";
+    QTest::newRow("accent") << "cafe"
+                            << "1|Herr Müller|Café";
+    QTest::newRow("full-width") << "ＣＡＦＥ"
+                                << "1|Herr Müller|Café";
+    QTest::newRow("half-width kana") << "ｶﾌｪ"
+                                     << "1|歌手|カフェ";
+    QTest::newRow("album") << "淡淡幽情"
+                           << "1|邓丽君|月亮代表我的心";
+}
+
+void TestSubsonicCatalogue::searchFoldsLettersAndFindsAlbums() {
+    QFETCH(QString, keyword);
+    QFETCH(QString, row);
+    ServerCase c;
+    c.server.songs.push_back({"9f1c-10", "Café", "Herr Müller", "Chansons", "Pop", "mp3", 1990});
+    c.server.songs.push_back({"9f1c-11", "カフェ", "歌手", "喫茶", "J-Pop", "mp3", 1995});
+    c.search(keyword);
+    QCOMPARE(ShownRows(*c.w().播放列表框), QStringList{row});
 }
 
 void TestSubsonicCatalogue::searchListsSongsAndTheSongsOfMatchingArtists() {
@@ -445,7 +622,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
     const QUrl played(QString::fromStdString(c.h.player.url));
     QCOMPARE(played.path(), QString("/rest/stream"));
     QCOMPARE(QUrlQuery(played).queryItemValue("id"), QString("9f1c-02"));
-    QVERIFY(QUrlQuery(played).hasQueryItem("p"));
+    QVERIFY(QUrlQuery(played).hasQueryItem("t"));
     QCOMPARE(QString::fromStdString(c.h.state().nowPlayingTitle), QString("邓丽君 - 小城故事"));
     const std::string shown = c.source().ShownAddress(c.h.player.url);
     QCOMPARE(QString::fromStdString(shown),
@@ -464,7 +641,7 @@ void TestSubsonicCatalogue::playsAndDownloadsWithoutShowingCredentials() {
              QString("把 小城故事 - 邓丽君.flac 下载保存到我的电脑"));
     const QUrl source(QString::fromStdString(c.h.fakeEngine->started.back().sourceUrl));
     QCOMPARE(source.path(), QString("/rest/download"));
-    QVERIFY(QUrlQuery(source).hasQueryItem("p"));
+    QVERIFY(QUrlQuery(source).hasQueryItem("t"));
     QCOMPARE(QString::fromStdString(c.h.state().downloadSourceUrl),
              QString::fromStdString(
                  c.h.fixture.url("/rest/download?id=9f1c-02&f=json&c=tamboro&v=1.16.1")));

@@ -15,6 +15,8 @@
 
 namespace {
 const std::string kPassword = "开门 p&ss=1";
+const std::string kPasswordOverHttp =
+    "登录失败:服务器不接受令牌,只接受密码本身;http 连接不加密,密码不经它发送,请改用 https 地址";
 
 std::string Answer(int code, const char* message) {
     if (code == 0) return R"({"subsonic-response":{"status":"ok","version":"1.16.1"}})";
@@ -31,6 +33,16 @@ std::optional<ServerTestOutcome> PingOnce(const SubsonicAccount& account) {
     return outcome;
 }
 
+// Extensions asked of a server without them: an error, as Supysonic answers an unknown method.
+void NoExtensions(HttpFixture& server) {
+    server.route("/rest/getOpenSubsonicExtensions", [](const httplib::Request&,
+                                                       httplib::Response& res) {
+        res.set_content(
+            R"({"subsonic-response":{"status":"failed","error":{"code":0,"message":"Unknown method"}}})",
+            "application/json");
+    });
+}
+
 SubsonicAccount Account(const std::string& address) {
     return {address, "林听雨", kPassword, "", ""};
 }
@@ -40,8 +52,8 @@ class TestSubsonicPing : public QObject {
     Q_OBJECT
 
   private slots:
-    // Token first; servers that take none (error 10, or 41) get p=enc:; a refusal of the password
-    // itself is shown as the server says it.
+    // Token first; servers that take none (error 10, or 41) never get the password itself over
+    // http; a refusal of the password is shown as the server says it, after the program's words.
     void tokenThenPlainPassword_data() {
         QTest::addColumn<int>("tokenError");
         QTest::addColumn<int>("requests");
@@ -49,12 +61,10 @@ class TestSubsonicPing : public QObject {
         QTest::addColumn<std::string>("message");
         QTest::newRow("token taken")
             << 0 << 1 << true << std::string("连接成功(Subsonic API 1.16.1)");
-        QTest::newRow("error 10: no token support")
-            << 10 << 2 << true << std::string("连接成功(Subsonic API 1.16.1)");
-        QTest::newRow("error 41: token not for this user")
-            << 41 << 2 << true << std::string("连接成功(Subsonic API 1.16.1)");
+        QTest::newRow("error 10: no token support") << 10 << 1 << false << kPasswordOverHttp;
+        QTest::newRow("error 41: token not for this user") << 41 << 1 << false << kPasswordOverHttp;
         QTest::newRow("error 40: wrong password")
-            << 40 << 1 << false << std::string("Wrong username or password.");
+            << 40 << 1 << false << std::string("登录失败:Wrong username or password.");
     }
     void tokenThenPlainPassword() {
         QFETCH(int, tokenError);
@@ -69,6 +79,7 @@ class TestSubsonicPing : public QObject {
             res.set_content(Answer(token ? tokenError : 0, "Wrong username or password."),
                             "application/json");
         });
+        NoExtensions(server);
         server.start();
         const auto outcome = PingOnce(Account(server.url("")));
         QVERIFY(outcome);
@@ -83,13 +94,8 @@ class TestSubsonicPing : public QObject {
                                           QCryptographicHash::Md5)
                      .toHex()
                      .toStdString());
-        QVERIFY(!first.count("p"));
-        if (requests == 2) {
-            QCOMPARE(seen[1].find("p")->second,
-                     "enc:" + QByteArray::fromStdString(kPassword).toHex().toStdString());
-            QVERIFY(!seen[1].count("t"));
-        }
         for (const auto& params : seen) {
+            QVERIFY(!params.count("p"));
             QCOMPARE(params.find("c")->second, std::string("tamboro"));
             QCOMPARE(params.find("f")->second, std::string("json"));
         }
@@ -103,6 +109,7 @@ class TestSubsonicPing : public QObject {
             salts.push_back(req.get_param_value("s"));
             res.set_content(Answer(0, ""), "application/json");
         });
+        NoExtensions(server);
         server.start();
         QVERIFY(PingOnce(Account(server.url(""))));
         QVERIFY(PingOnce(Account(server.url(""))));
@@ -118,13 +125,14 @@ class TestSubsonicPing : public QObject {
             seen = req.params;
             res.set_content(Answer(44, "Invalid API key"), "application/json");
         });
+        NoExtensions(server);
         server.start();
         SubsonicAccount account = Account(server.url(""));
         account.password.clear();
         account.apiKey = "k3y+/=";
         const auto outcome = PingOnce(account);
         QVERIFY(outcome);
-        QCOMPARE(outcome->message, std::string("Invalid API key"));
+        QCOMPARE(outcome->message, std::string("登录失败:Invalid API key"));
         QCOMPARE(seen.find("apiKey")->second, std::string("k3y+/="));
         for (const char* absent : {"u", "t", "s", "p"}) QVERIFY2(!seen.count(absent), absent);
     }
@@ -146,6 +154,7 @@ class TestSubsonicPing : public QObject {
             if (kind == 0) res.status = 404;
             res.set_content(kind == 0 ? "no such page" : "<html>router</html>", "text/html");
         });
+        NoExtensions(server);
         server.start();
         const auto address =
             kind == 2 ? "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) : server.url("");
@@ -160,24 +169,28 @@ class TestSubsonicPing : public QObject {
     void selfSignedRefusedThenPinned_data() {
         QTest::addColumn<int>("pin");  // 0 none, 1 the server's, 2 another
         QTest::addColumn<bool>("ok");
-        QTest::newRow("not pinned") << 0 << false;
-        QTest::newRow("pinned") << 1 << true;
-        QTest::newRow("other pin") << 2 << false;
+        QTest::addColumn<std::string>("message");
+        QTest::newRow("not pinned") << 0 << false << std::string("服务器的证书不受信任");
+        QTest::newRow("pinned") << 1 << true << std::string("连接成功(Subsonic API 1.16.1)");
+        QTest::newRow("other pin") << 2 << false << std::string("服务器的证书自固定以来已更换");
     }
     void selfSignedRefusedThenPinned() {
         QFETCH(int, pin);
         QFETCH(bool, ok);
+        QFETCH(std::string, message);
         TlsFixture server;
         QCOMPARE(server.sha256().size(), size_t(64));
         server.route("/rest/ping", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(Answer(0, ""), "application/json");
         });
+        NoExtensions(server);
         server.start();
         SubsonicAccount account = Account(server.url(""));
         account.pinnedSha256 = pin == 0 ? "" : pin == 1 ? server.sha256() : std::string(64, 'a');
         const auto outcome = PingOnce(account);
         QVERIFY(outcome);
         QCOMPARE(outcome->ok, ok);
+        QCOMPARE(outcome->message, message);
         QCOMPARE(outcome->untrustedSha256, ok ? std::string() : server.sha256());
         QFile pem(QString::fromStdString(server.certificatePath()));
         QVERIFY(pem.open(QIODevice::ReadOnly));
@@ -190,21 +203,18 @@ class TestSubsonicPing : public QObject {
         QCOMPARE(pings, ok ? 1 : 0);
     }
 
-    // A real Supysonic takes no token (error 10): the ping falls back and passes; a wrong
-    // password brings the server's own message.
+    // A real Supysonic takes no token (error 10): over http the ping says the password itself
+    // would be needed and never sends it.
     void realSupysonic() {
         SupysonicServer supysonic(CATALOGUE_BINARY);
         if (supysonic.refused()) QSKIP("Supysonic runs only in a private network (unshare -rn)");
         QVERIFY2(supysonic.ready(), supysonic.log().c_str());
-        SubsonicAccount account{supysonic.url(), supysonic.user(), supysonic.password(), "", ""};
-        auto outcome = PingOnce(account);
-        QVERIFY(outcome);
-        QVERIFY2(outcome->ok, outcome->message.c_str());
-        account.password = "wrong";
-        outcome = PingOnce(account);
+        SubsonicAccount account{supysonic.plainUrl(), supysonic.user(), supysonic.password(), "",
+                                ""};
+        const auto outcome = PingOnce(account);
         QVERIFY(outcome);
         QVERIFY(!outcome->ok);
-        QCOMPARE(outcome->message, std::string("Wrong username or password."));
+        QCOMPARE(outcome->message, kPasswordOverHttp);
     }
 };
 

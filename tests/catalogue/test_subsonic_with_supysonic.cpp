@@ -1,6 +1,8 @@
 // The Subsonic source against a real Supysonic server (started by the test, in a network of its
 // own), with the real player and the real transfer engine: search, a chart, play, download,
-// lyrics, and the server's own message for a wrong password.
+// lyrics, and the server's own message for a wrong password. The server is reached over https
+// through its fixture's TLS front, pinned, as Supysonic takes only the password itself, which the
+// program sends only over https and only once the user agreed.
 
 #include <QFile>
 #include <QListWidget>
@@ -10,6 +12,7 @@
 
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
+#include "state/origin_access_book.h"
 #include "support/app_harness.h"
 #include "support/supysonic_server.h"
 #include "views/lyrics_window.h"
@@ -34,6 +37,8 @@ class TestSubsonicWithSupysonic : public QObject {
         server_ = std::make_unique<SupysonicServer>(CATALOGUE_BINARY);
         if (server_->refused()) QSKIP("Supysonic runs only in a private network");
         QVERIFY2(server_->ready(), server_->log().c_str());
+        access_.Grant({OriginOf(server_->url()), "", server_->sha256(), server_->certificatePath(),
+                       "127.0.0.1"});
     }
     void cleanupTestCase() { server_.reset(); }
 
@@ -47,8 +52,9 @@ class TestSubsonicWithSupysonic : public QObject {
                                         std::unique_ptr<TransferEngine> engine = nullptr) {
         auto h = std::make_unique<AppHarness>(
             player, nullptr, std::move(engine),
-            SubsonicAccount{server_->url(), server_->user(), {}, {}, {}});
+            SubsonicAccount{server_->url(), server_->user(), {}, {}, server_->sha256()}, &access_);
         h->subsonicSecret = SubsonicSecret{password, {}};
+        h->serverDialogs.allowPassword = true;
         return h;
     }
     static void Search(AppHarness& h, const char* keyword) {
@@ -58,17 +64,21 @@ class TestSubsonicWithSupysonic : public QObject {
     }
 
     std::unique_ptr<SupysonicServer> server_;
+    OriginAccessBook access_;
 };
 
 void TestSubsonicWithSupysonic::searchesPlaysDownloadsAndShowsLyrics() {
     MpvPlayer player("null");
+    player.setOriginAccess(&access_);
     const std::unique_ptr<AppHarness> h =
-        Program(&player, server_->password(), std::make_unique<CurlTransferEngine>());
+        Program(&player, server_->password(),
+                std::make_unique<CurlTransferEngine>(CurlTransferLimits{}, &access_));
     h->app->OnMainWindowCreated();
     QVERIFY(DrainRequests(*h->app, kTimeout));
     // The two start-up lists: the whole small library, twice.
     QCOMPARE(h->window().播放列表框->rowCount(), 8);
     QVERIFY(h->dialogs.messages.empty());
+    QCOMPARE(int(h->serverDialogs.passwordAsked.size()), 1);
 
     Search(*h, "月光");
     QCOMPARE(Titles(*h->window().播放列表框), QStringList{"林听雨|月光码头"});

@@ -47,16 +47,17 @@ struct Event {
     int kind;
     int a;
     int64_t b;
+    int status;  // d: the HTTP status a failure ended with
 };
 
 // Collects the engine's events, which arrive on its worker thread.
 class EventLog {
   public:
     TransferEventCallback Callback() {
-        return [this](int kind, int a, int64_t b, int, int) {
+        return [this](int kind, int a, int64_t b, int, int d) {
             {
                 std::lock_guard lock(mutex_);
-                events_.push_back({kind, a, b});
+                events_.push_back({kind, a, b, d});
             }
             changed_.notify_all();
             return 0;
@@ -267,6 +268,8 @@ void TestCurlTransferEngine::initTestCase() {
     });
     s.Get("/loop",
           [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    s.Get("/to-missing",
+          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/missing"); });
     s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file:///etc/hostname");
     });
@@ -360,29 +363,32 @@ void TestCurlTransferEngine::completedDownload() {
 void TestCurlTransferEngine::failedDownloadLeavesNothing_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<qint64>("total");  // the size event expected before the failure, -1 none
+    QTest::addColumn<int>("status");    // the HTTP status the end event names, 0 none
 
     const qint64 song = static_cast<qint64>(song_.size());
-    QTest::newRow("404 with a body") << "/missing" << qint64(-1);
-    QTest::newRow("cut mid-body") << "/cut" << song;
-    QTest::newRow("chunked body cut") << "/chunked-cut" << qint64(-1);
+    QTest::newRow("404 with a body") << "/missing" << qint64(-1) << 404;
+    QTest::newRow("redirected to a 404") << "/to-missing" << qint64(-1) << 404;
+    QTest::newRow("cut mid-body") << "/cut" << song << 0;
+    QTest::newRow("chunked body cut") << "/chunked-cut" << qint64(-1) << 0;
     QTest::newRow("longer than announced, closed")
-        << "longer than announced, closed" << qint64(1000);
+        << "longer than announced, closed" << qint64(1000) << 0;
     QTest::newRow("longer than announced, kept open")
-        << "longer than announced, kept open" << qint64(1000);
+        << "longer than announced, kept open" << qint64(1000) << 0;
     QTest::newRow("shorter than announced, closed")
-        << "shorter than announced, closed" << qint64(200000);
+        << "shorter than announced, closed" << qint64(200000) << 0;
     QTest::newRow("shorter than announced, stalls")
-        << "shorter than announced, kept open" << qint64(200000);
-    QTest::newRow("never answers") << "never answers" << qint64(-1);
-    QTest::newRow("connection refused") << "connection refused" << qint64(-1);
-    QTest::newRow("too many redirects") << "/loop" << qint64(-1);
-    QTest::newRow("redirect to a local file") << "/to-file" << qint64(-1);
-    QTest::newRow("local file address") << "file scheme" << qint64(-1);
+        << "shorter than announced, kept open" << qint64(200000) << 0;
+    QTest::newRow("never answers") << "never answers" << qint64(-1) << 0;
+    QTest::newRow("connection refused") << "connection refused" << qint64(-1) << 0;
+    QTest::newRow("too many redirects") << "/loop" << qint64(-1) << 0;
+    QTest::newRow("redirect to a local file") << "/to-file" << qint64(-1) << 0;
+    QTest::newRow("local file address") << "file scheme" << qint64(-1) << 0;
 }
 
 void TestCurlTransferEngine::failedDownloadLeavesNothing() {
     QFETCH(QString, source);
     QFETCH(qint64, total);
+    QFETCH(int, status);
 
     for (const bool existingTarget : {false, true}) {
         QTemporaryDir dir;
@@ -396,6 +402,9 @@ void TestCurlTransferEngine::failedDownloadLeavesNothing() {
         QVERIFY2(log.WaitForEnd(), qPrintable(log.Summary()));
         const QString expected = total >= 0 ? QString("3:%1 4:2").arg(total) : QString("4:2");
         QCOMPARE(log.Summary(), expected);
+        QVERIFY(log.WaitFor(
+            [status](const std::vector<Event>& events) { return events.back().status == status; },
+            kEndTimeout));
         if (existingTarget) {
             QCOMPARE(Entries(dir.path()), QStringList{"song.mp3"});
             QCOMPARE(ReadFile(target), std::string("an older song"));

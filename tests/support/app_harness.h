@@ -23,9 +23,12 @@ struct AppHarness {
     // Settings go to a private folder, so that tests never see the user's.
     // With `subsonic`, the catalogue is that server (an address that is only a path is one on the
     // fixture); its secret is `subsonicSecret`.
+    // `access` is what the catalogue's HTTP client is granted (a pinned certificate, say).
     explicit AppHarness(MediaPlayer* realPlayer = nullptr, Mixer* realMixer = nullptr,
                         std::unique_ptr<TransferEngine> realEngine = nullptr,
-                        std::optional<SubsonicAccount> subsonic = std::nullopt) {
+                        std::optional<SubsonicAccount> subsonic = std::nullopt,
+                        const OriginAccessBook* access = nullptr)
+        : http({}, access) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
         fixture.start();
         if (subsonic && subsonic->address.rfind("http", 0) != 0)

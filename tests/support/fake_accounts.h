@@ -52,8 +52,16 @@ class FakeServerDialogs : public ServerDialogs {
         return answer;
     }
 
+    bool AllowPlainPassword(const std::string& address, const std::string& user) override {
+        passwordAsked.push_back({address, user});
+        return allowPassword;
+    }
+
     User user;
     std::vector<ServerForm> shownForms;
+    // The answer to whether the password itself may be sent, and who it was asked for.
+    bool allowPassword = false;
+    std::vector<std::pair<std::string, std::string>> passwordAsked;
     // Answers of the password prompt, in order; none left: cancelled.
     std::deque<std::optional<std::string>> answers;
     std::vector<std::pair<std::string, std::string>> asked;

@@ -53,7 +53,8 @@ class SubsonicServer {
     std::string apiKey;
     bool singleAsObject = false;
     std::vector<ServerSong> songs;
-    std::map<std::string, Failure> failures;         // by method
+    std::map<std::string, Failure> failures;  // by method
+    bool countsIgnored = false;  // a hostile server: every list whole, whatever was asked
     std::map<std::string, std::string> lyrics;       // plain lyrics by song title
     std::map<std::string, QJsonArray> syncedLyrics;  // lines by song id
 
@@ -142,7 +143,9 @@ class SubsonicServer {
         return out;
     }
 
-    static size_t Number(const httplib::Request& req, const char* name, size_t otherwise) {
+    size_t Number(const httplib::Request& req, const char* name, size_t otherwise) const {
+        if (countsIgnored && std::string(name) != "songOffset" && std::string(name) != "offset")
+            return songs.size();
         return req.has_param(name) ? std::stoul(req.get_param_value(name)) : otherwise;
     }
 

@@ -9,11 +9,14 @@
 //   SupysonicServer server(CATALOGUE_BINARY);
 //   if (server.refused()) QSKIP("needs a private network");
 //   QVERIFY2(server.ready(), server.log().c_str());
-//   server.url();       // "http://127.0.0.1:PORT"
+//   server.url();       // "https://127.0.0.1:PORT", a TLS front of its own (see below)
 //   server.user();      // "tamboro"
 //   server.password();  // UTF-8, with a space, '&' and '=' in it
 //
-// Supysonic 0.7.2 answers token authentication (t, s) with error 10; it takes `p=enc:HEX`.
+// Supysonic 0.7.2 answers token authentication (t, s) with error 10; it takes `p=enc:HEX`, which
+// the program sends only over https. Its server speaks only http, so the fixture puts a TLS front
+// before it, with a certificate of its own signing: pin sha256() (certificatePath() for the
+// player). plainUrl() is Supysonic's own http address.
 
 #include <httplib.h>
 
@@ -27,6 +30,7 @@
 #include <string>
 
 #include "support/http_fixture.h"
+#include "support/tls_fixture.h"
 
 // The test's target defines SUPYSONIC_SCRIPT as the path of supysonic_server.sh.
 #ifndef SUPYSONIC_SCRIPT
@@ -56,6 +60,7 @@ class SupysonicServer {
             if (!ready_) process_.waitForFinished(100);
             if (process_.state() == QProcess::NotRunning) return;
         }
+        if (ready_) StartFront();
     }
     ~SupysonicServer() {
         if (process_.state() == QProcess::NotRunning) return;
@@ -71,7 +76,10 @@ class SupysonicServer {
     // Not in a private network: nothing was started.
     bool refused() const { return refused_; }
     bool ready() const { return ready_; }
-    std::string url() const { return settings_.count("URL") ? settings_.at("URL") : ""; }
+    std::string url() const { return front_.url(""); }
+    std::string plainUrl() const { return settings_.count("URL") ? settings_.at("URL") : ""; }
+    const std::string& sha256() const { return front_.sha256(); }
+    std::string certificatePath() const { return front_.certificatePath(); }
     std::string user() const { return settings_.count("USER") ? settings_.at("USER") : ""; }
     std::string password() const {
         return settings_.count("PASSWORD") ? settings_.at("PASSWORD") : "";
@@ -100,6 +108,23 @@ class SupysonicServer {
     }
 
   private:
+    // Every GET through to Supysonic and back whole; byte ranges the front serves itself.
+    void StartFront() {
+        front_.server.Get(
+            ".*", [port = port_](const httplib::Request& req, httplib::Response& res) {
+                httplib::Client client("127.0.0.1", port);
+                client.set_read_timeout(30);
+                const auto answer = client.Get(req.target);
+                if (!answer) {
+                    res.status = 502;
+                    return;
+                }
+                res.status = answer->status;
+                res.set_content(answer->body, answer->get_header_value("Content-Type"));
+            });
+        front_.start();
+    }
+
     // Reads the KEY=VALUE lines printed so far; returns how many it knows.
     size_t ReadSettings() {
         while (process_.canReadLine()) {
@@ -113,6 +138,7 @@ class SupysonicServer {
     }
 
     QTemporaryDir dir_;
+    TlsFixture front_;
     int port_;
     QProcess process_;
     std::map<std::string, std::string> settings_;
