@@ -29,6 +29,7 @@ class ServerSettingsDialog : public QDialog {
 
   private:
     void RunTest();
+    void FitAnswer();
     void Offer(const std::string& sha256, const std::string& certificate, bool trusted);
 
     ServerDialogs::Test test_;
