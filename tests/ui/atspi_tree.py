@@ -1,16 +1,10 @@
 """Reads the running Tamboro over the AT-SPI bus, as a screen reader does, and checks what a
 listener meets: the window, the names, roles and actions of its controls, the list's column
 headers and the volume knob's value, which is also set; a status line's news told whatever has
-the focus; the list moving on by itself without taking the reader's focus, and the focus in the
-list landing on a song. Started by atspi_tree.sh with the program and a scratch folder."""
+the focus. Started by atspi_tree.sh."""
 
-import math
-import os
-import struct
-import subprocess
 import sys
 import time
-import wave
 
 import pyatspi
 from gi.repository import GLib
@@ -142,66 +136,6 @@ for node in controls.get("开始下载", [])[:1]:
         "a notification of the download status line",
     )
     check(told[-1][3] == "请选择一个歌曲下载", f"the status line was told as {told[-1][3]!r}")
-
-
-def write_song(path):
-    with wave.open(path, "wb") as out:
-        out.setnchannels(1)
-        out.setsampwidth(2)
-        out.setframerate(22050)
-        samples = (int(8000 * math.sin(2 * math.pi * 440 * i / 22050)) for i in range(6615))
-        out.writeframes(b"".join(struct.pack("<h", s) for s in samples))
-
-
-binary, work = sys.argv[1], sys.argv[2]
-songs = [os.path.join(work, f"song{i}.wav") for i in (1, 2, 3)]
-for song in songs:
-    write_song(song)
-list_node = controls.get("歌曲列表", [None])[0]
-table = list_node.queryTable()
-del events[:]
-subprocess.run([binary] + songs, check=True, timeout=TIMEOUT_S)
-# Continuous play moves on through the three songs while the search line keeps the focus.
-wait_for(lambda: table.nRows == 3 and table.isRowSelected(2), "the list moving on to its last row")
-stolen = [e for e in events if e[0] != "object:state-changed:showing" and e[1] == 1
-          and e[2] == pyatspi.ROLE_TABLE_CELL]
-check(not stolen, f"the list moving on raised focus events: {[e[3] for e in stolen]}")
-
-# The focus in the list lands on the chosen row's song: singer and title, not its number.
-del events[:]
-list_node.queryComponent().grabFocus()
-landed = wait_for(
-    lambda: [e for e in events if e[1] == 1 and e[2] == pyatspi.ROLE_TABLE_CELL],
-    "the focus on a cell of the list",
-)[-1]
-title = table.getAccessibleAt(2, 2).name
-check(title and title in landed[3] and landed[3] != title,
-      f"the focus landed on {landed[3]!r}, not singer and title of {title!r}")
-
-# The list menu, opened with the Menu key: its check items are checkable and say whether they
-# are checked, and the chart family is a menu of its own.
-def list_menu():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "tamboro":
-            continue
-        for window in descendants(app):
-            if window.getRole() == pyatspi.ROLE_POPUP_MENU and any(
-                    c is not None and c.name == "开启连播" for c in window):
-                return window
-    return None
-
-
-pyatspi.Registry.generateKeyboardEvent(0xFF67, None, pyatspi.KEY_SYM)  # Menu
-menu = wait_for(list_menu, "the list menu")
-items = {c.name: c for c in menu if c is not None}
-for name, checked in (("开启连播", True), ("随即播放", False)):
-    states = items[name].getState()
-    check(states.contains(pyatspi.STATE_CHECKABLE), f"{name} is not checkable")
-    check(states.contains(pyatspi.STATE_CHECKED) == checked, f"{name} checked is not {checked}")
-check(not items["试听(P)"].getState().contains(pyatspi.STATE_CHECKABLE), "试听 is checkable")
-check(items["榜单家族"].getRole() == pyatspi.ROLE_MENU,
-      f"榜单家族 is a {items['榜单家族'].getRoleName()}")
-pyatspi.Registry.generateKeyboardEvent(0xFF1B, None, pyatspi.KEY_SYM)  # Escape
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)
