@@ -98,6 +98,12 @@ void TamboroApp::BindEvents() {
     bind(w.搜索框, &QLineEdit::returnPressed, [this] { lists.SearchByKeyword(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { gaplessAdvance.Cancel(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });
+    // With nothing loaded yet, Space plays the chosen row rather than asking for a file.
+    bind(w.播放列表框, &ResultList::spacePressed, [this] {
+        if (window.MP3播放器.playState() != Undefined) return transport.PlayOrPause();
+        gaplessAdvance.Cancel();
+        transport.PlaySelectedRow();
+    });
     bind(w.音量拖动, &PictureButton::wheelTurned,
          [this](int step) { volume.StepVolumeKnob(step); });
     bind(w.音量拖动, &KnobButton::valueRequested,

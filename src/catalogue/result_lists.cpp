@@ -9,6 +9,7 @@ void ResultLists::SearchByKeyword() {
         dialogs_.MessageBox("搜索内容不能为空.", "错误", Dialogs::NoIcon);
         return;
     }
+    window_.搜索框->MarkSearched();
     window_.播放列表框->deleteAllRows();
     source_.Search(window_.搜索框->text().toStdString());
 }
@@ -23,7 +24,7 @@ void ResultLists::ShowRowInSearchBox() {
     const int row = list.selectedRow();
     const std::string singer = list.cellText(row, 1);
     if (singer.size() < 2) return;
-    window_.搜索框->setText(QString::fromStdString(list.cellText(row, 2) + " - " + singer));
+    window_.搜索框->ShowSongText(QString::fromStdString(list.cellText(row, 2) + " - " + singer));
 }
 
 void ResultLists::SearchPickedKeyword() {

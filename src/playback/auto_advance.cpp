@@ -126,7 +126,7 @@ void AutoAdvance::PlayListRow(int target) {
 
 void AutoAdvance::PlayLocated(const SongRef& song, const SongLocation& location) {
     state_.nowPlayingTitle = ShownTitle(song);
-    window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
+    window_.搜索框->ShowSongText(QString::fromStdString(state_.nowPlayingTitle));
     MediaPlayer& player = window_.MP3播放器;
     const int before = player.playState();
     player.setURL(location.address);

@@ -60,7 +60,7 @@ void GaplessAdvance::OnMovedToPrepared() {
     attemptedFor_.clear();
     window_.播放列表框->setSelectedRow(next.row);
     state_.nowPlayingTitle = ShownTitle(next.song);
-    window_.搜索框->setText(QString::fromStdString(state_.nowPlayingTitle));
+    window_.搜索框->ShowSongText(QString::fromStdString(state_.nowPlayingTitle));
     source_.SongStarted(next.song);
 }
 

@@ -1,7 +1,10 @@
 #include "ui/accessible_controls.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 
+#include "ui/accessible_menu_item.h"
+#include "ui/announcer.h"
 #include "ui/main_window.h"
 #include "ui/seek_line.h"
 
@@ -16,9 +19,11 @@ class LabelAccessible : public QAccessibleWidget {
         : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QAccessible::Role role() const override {
+        if (label()->isRule()) return QAccessible::Separator;
         return label()->actsAsButton() ? QAccessible::Button : QAccessible::StaticText;
     }
     QString text(QAccessible::Text t) const override {
+        if (label()->isRule()) return {};
         if (t == QAccessible::Name && label()->accessibleName().isEmpty()) return label()->text();
         return QAccessibleWidget::text(t);
     }
@@ -82,6 +87,18 @@ class KnobAccessible : public PercentSliderAccessible {
     KnobButton* knob() const { return static_cast<KnobButton*>(widget()); }
 };
 
+// What the announcer last told, as a notification.
+class AnnouncerAccessible : public QAccessibleWidget {
+  public:
+    explicit AnnouncerAccessible(Announcer* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return static_cast<Announcer*>(widget())->message();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 // The main window is a frame under its title. The stop button hidden under the stop picture
 // button is left out: it does nothing, and would be a second "停止".
 class WindowAccessible : public QAccessibleWidget {
@@ -115,6 +132,10 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object) 
         return new LabelAccessible(label);
     if (auto* line = qobject_cast<SeekLine*>(object); line && className == "SeekLine")
         return new SeekLineAccessible(line);
+    if (auto* announcer = qobject_cast<Announcer*>(object); announcer && className == "Announcer")
+        return new AnnouncerAccessible(announcer);
+    if (auto* action = qobject_cast<QAction*>(object); action && className == "QAction")
+        return MenuItemInterface(action);
     return nullptr;
 }
 
@@ -140,6 +161,8 @@ void DescribeControls(MainWindow& w) {
          {static_cast<MouseLabel*>(w.搜索透明标签), static_cast<MouseLabel*>(w.刷新透明标签),
           static_cast<MouseLabel*>(w.下载透明标签), static_cast<MouseLabel*>(w.停止下载标签)})
         label->setActsAsButton(true);
+    // The download and library status line: its news is told whatever has the focus.
+    w.下载提示透明标签->setAnnounced(true);
     const Description descriptions[] = {
         {w.打开图形按钮, "打开", "打开本地音乐文件", "打开本地音乐文件 (Ctrl+O)"},
         {w.音量拖动, "音量", "系统音量旋钮:拖动或滚动鼠标滚轮调节",
@@ -148,6 +171,7 @@ void DescribeControls(MainWindow& w) {
         {w.暂停图形按钮, "播放/暂停", "播放或暂停当前歌曲", "播放/暂停 (空格)"},
         {w.停止图形按钮, "停止", "停止播放", "停止播放"},
         {w.图形按钮1, "热门关键字", "打开热门关键字列表", "热门关键字"},
+        {w.关键字框, "热门关键字列表", "选择一个热门关键字搜索", nullptr},
         {w.小化图形按钮, "最小化", "最小化窗口", "最小化"},
         {w.大化图形按钮, "最大化", "窗口大小固定,此按钮不起作用", "最大化"},
         {w.关闭图形按钮, "关闭", "退出 Tamboro", "关闭 (Ctrl+Q)"},

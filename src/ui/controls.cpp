@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QWheelEvent>
 
+#include "ui/announcer.h"
 #include "ui/display_text.h"
 
 QColor ColorFromBgr(int bgr) {
@@ -91,6 +93,38 @@ TransparentLabel::TransparentLabel(QWidget* parent, const std::string& caption, 
 
 void TransparentLabel::setCaption(const std::string& caption) {
     setText(DisplayText(caption));
+    TooltipWhenCut();
+    if (!announced_ || text().isEmpty()) return;
+    QString state = text();
+    state.removeIf([](QChar c) { return c.isDigit(); });
+    if (state == announcedState_) return;
+    announcedState_ = state;
+    Announcer::Of(this).Announce(text());
+}
+
+void TransparentLabel::paintEvent(QPaintEvent* event) {
+    // A rule is cut at the label's edge, never ended with an ellipsis.
+    if (isRule()) return MouseLabel::paintEvent(event);
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+}
+
+void TransparentLabel::resizeEvent(QResizeEvent* event) {
+    MouseLabel::resizeEvent(event);
+    TooltipWhenCut();
+}
+
+void TransparentLabel::changeEvent(QEvent* event) {
+    MouseLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) TooltipWhenCut();
+}
+
+void TransparentLabel::TooltipWhenCut() {
+    const bool cut = !isRule() && fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+    setToolTip(cut ? text() : QString());
 }
 
 std::string TransparentLabel::caption() const {

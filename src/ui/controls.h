@@ -30,6 +30,9 @@ class MouseLabel : public QLabel {
     // A label that acts as a button presents itself to assistive tools as one.
     bool actsAsButton() const { return actsAsButton_; }
     void setActsAsButton(bool acts) { actsAsButton_ = acts; }
+    // A label that only draws a rule is a separator to assistive tools, with no text to read.
+    bool isRule() const { return isRule_; }
+    void setRule(bool rule) { isRule_ = rule; }
 
   signals:
     void leftButtonDown(int x, int y, int keys);
@@ -46,6 +49,7 @@ class MouseLabel : public QLabel {
 
   private:
     bool actsAsButton_ = false;
+    bool isRule_ = false;
 };
 
 // A caption painted over whatever lies beneath, with no fill of its own.
@@ -59,9 +63,22 @@ class TransparentLabel : public MouseLabel {
     std::string caption() const;
     void setTextColor(int bgr);
     int textColor() const { return textColor_; }
+    // A status line: a screen reader is told each new state of it at once. Captions that differ
+    // only in their numbers (a progress count) are the same state.
+    void setAnnounced(bool announced) { announced_ = announced; }
+
+  protected:
+    // A caption longer than the label ends in "…"; the whole of it is in the tooltip.
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void TooltipWhenCut();
+
     int textColor_ = 0;
+    bool announced_ = false;
+    QString announcedState_;
 };
 
 // A piece of the skin: a picture drawn from the top-left (or repeated across the width), with an

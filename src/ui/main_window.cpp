@@ -181,7 +181,7 @@ void MainWindow::CreateControls() {
     标签4 = MakeHeading(this, "标签4", 200, 61, 372, 17, "歌曲名称");
     标签3 = MakeHeading(this, "标签3", 49, 61, 150, 17, "演唱歌手");
     标签2 = MakeHeading(this, "标签2", 8, 61, 40, 17, "序号");
-    搜索框 = Place(new QLineEdit(this), "搜索框", 85, 32, 182, 18);
+    搜索框 = Place(new SearchLine(this), "搜索框", 85, 32, 182, 18);
     搜索框->setFrame(false);
     // Files dragged over it are the window's to add, not text for a search.
     搜索框->setAcceptDrops(false);

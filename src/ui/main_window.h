@@ -11,6 +11,7 @@
 #include "ui/controls.h"
 #include "ui/dialogs.h"
 #include "ui/result_list.h"
+#include "ui/search_line.h"
 
 class MediaPlayer;
 class Mixer;
@@ -76,7 +77,7 @@ class MainWindow : public QWidget {
     PictureLabel* 标签4;
     PictureLabel* 标签3;
     PictureLabel* 标签2;
-    QLineEdit* 搜索框;
+    SearchLine* 搜索框;
     QComboBox* 关键字框;
     TransparentLabel* 搜索透明标签;
     TransparentLabel* 提示标签;

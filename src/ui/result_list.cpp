@@ -1,5 +1,7 @@
 #include "ui/result_list.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,8 +17,12 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return DisplayText(rows_[index.row()][index.column()]);
+    if (!index.isValid()) return {};
+    const auto& row = rows_[index.row()];
+    if (role == Qt::DisplayRole) return DisplayText(row[index.column()]);
+    if (role == Qt::AccessibleTextRole && index.column() == kSongColumn)
+        return DisplayText(row[1]) + " - " + DisplayText(row[2]);
+    return {};
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -75,7 +81,7 @@ void ResultList::setSelectedRow(int row) {
         selectionModel()->clearSelection();
         return;
     }
-    const QModelIndex at = model_.index(row, 0);
+    const QModelIndex at = model_.index(row, ResultModel::kSongColumn);
     selectionModel()->setCurrentIndex(
         at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(at);
@@ -103,7 +109,63 @@ void ResultList::mousePressEvent(QMouseEvent* event) {
         emit rowRightClicked();
 }
 
+namespace {
+
+bool IsPlainSpace(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+}
+
+}  // namespace
+
+// Space is the list's own key, before the window's shortcut for it sees it.
+bool ResultList::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && IsPlainSpace(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QTreeView::event(e);
+}
+
+// Arriving by Tab, the focus rests on a chosen row, so that Enter plays it and the arrows move
+// on from it: the row already chosen (the one playing, as playing chooses it), else the first.
+void ResultList::focusInEvent(QFocusEvent* event) {
+    const bool tabbed =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed && rowCount() > 0) setSelectedRow(selectedRow() >= 0 ? selectedRow() : 0);
+    QTreeView::focusInEvent(event);
+    TellFocusedCell();
+}
+
+// A reader's focus goes on to the chosen song's cell, not only to the list, also when the
+// current cell stays the same.
+void ResultList::TellFocusedCell() {
+    const QModelIndex current = currentIndex();
+    if (!QAccessible::isActive() || !current.isValid()) return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
+    if (!cell) return;
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    focused.setChild(list->indexOfChild(cell));
+    QAccessible::updateAccessibility(&focused);
+}
+
+void ResultList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (current.isValid() && current.column() != ResultModel::kSongColumn) {
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(ResultModel::kSongColumn),
+                                          QItemSelectionModel::NoUpdate);
+        viewport()->update();
+        return;
+    }
+    QTreeView::currentChanged(current, previous);
+}
+
 void ResultList::keyPressEvent(QKeyEvent* event) {
+    if (IsPlainSpace(event)) {
+        event->accept();
+        emit spacePressed();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (!enter || selectedRow() < 0) return QTreeView::keyPressEvent(event);
     event->accept();

@@ -12,6 +12,8 @@ class ResultModel : public QAbstractTableModel {
   public:
     using QAbstractTableModel::QAbstractTableModel;
     static constexpr int kColumns = 3;
+    // The cell a row's keyboard focus rests on: a reader hears it as singer and title.
+    static constexpr int kSongColumn = 1;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,12 +55,19 @@ class ResultList : public QTreeView {
     void rowDoubleClicked();
     // Enter or Return over a selected row.
     void rowEnterPressed();
+    // Space in the list: play or pause, never a file to open.
+    void spacePressed();
 
   protected:
+    bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    void TellFocusedCell();
+
     ResultModel model_;
 };

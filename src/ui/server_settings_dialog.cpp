@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "ui/announcer.h"
+
 QString FingerprintText(const std::string& sha256) {
     QString text;
     for (size_t i = 0; i < sha256.size(); i += 2)
@@ -121,6 +123,8 @@ void ServerSettingsDialog::RunTest() {
               self->testing_ = false;
               self->EnableChosen();
               self->测试结果标签->setText(QString::fromStdString(outcome.message));
+              Announcer::Of(self).Announce(self->测试结果标签->text());
+              self->FitAnswer();
               if (!outcome.untrustedSha256.empty())
                   self->Offer(outcome.untrustedSha256, outcome.certificate, false);
               // The pinned certificate as the server showed it: kept with the pin on saving, so
@@ -128,4 +132,11 @@ void ServerSettingsDialog::RunTest() {
               else if (outcome.ok && !pin.empty() && pin == self->offeredSha256_)
                   self->offeredCertificate_ = outcome.certificate;
           });
+}
+
+// A long answer wraps onto more lines than the window had room for: the window grows to show
+// them all.
+void ServerSettingsDialog::FitAnswer() {
+    layout()->activate();
+    resize(width(), std::max(height(), heightForWidth(width())));
 }

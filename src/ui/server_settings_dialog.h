@@ -44,6 +44,7 @@ class ServerSettingsDialog : public QDialog {
     void PickFolder();
     // Only the fields of the chosen source can be edited.
     void EnableChosen();
+    void FitAnswer();
     void Offer(const std::string& sha256, const std::string& certificate, bool trusted);
 
     ServerDialogs::Test test_;

@@ -48,6 +48,8 @@ PropertiesWindow::PropertiesWindow(AppState& state, TrackInfo track, QWidget* pa
     地址编辑框->setReadOnly(true);
     // A line edit cuts text at 32767 characters by default; the address is shown whole.
     地址编辑框->setMaxLength(std::numeric_limits<int>::max());
+    地址编辑框->setAccessibleName(QString::fromUtf8("文件路径"));
+    for (TransparentLabel* rule : {透明标签1, 透明标签2}) rule->setRule(true);
     按钮1 = new QPushButton(QString::fromUtf8("确定"), this);
     按钮1->setObjectName("按钮1");
     按钮1->setGeometry(300, 152, 65, 24);

@@ -105,6 +105,8 @@ class TestKeyboard : public QObject {
         row("Ctrl+Right seeks forward", Qt::Key_Right, ctrl, ListRow, Seeks, "35", "", 30);
         row("Ctrl+Left seeks back", Qt::Key_Left, ctrl, ListRow, Seeks, "25", "", 30);
         row("Ctrl+Left stops at the start", Qt::Key_Left, ctrl, ListRow, Seeks, "0", "", 2);
+        row("Ctrl+Right in 搜索框 seeks", Qt::Key_Right, ctrl, SearchBox, Seeks, "35", "Oas", 30);
+        row("Ctrl+Left in 搜索框 seeks", Qt::Key_Left, ctrl, SearchBox, Seeks, "25", "Oas", 30);
         row("Ctrl+Right with nothing open", Qt::Key_Right, ctrl, ListRow, Seeks, "");
         // The knob starts at -13; a drag's step to -12 sets the same volume.
         row("Ctrl+Up", Qt::Key_Up, ctrl, NoTextBox, MixerCalls,
@@ -225,6 +227,118 @@ class TestKeyboard : public QObject {
                                             "播放列表框 暂停图形按钮 停止图形按钮 音量拖动 "
                                             "图形按钮6 打开图形按钮"));
         QCOMPARE(QApplication::focusWidget(), w().搜索框);
+    }
+
+    // Ctrl+Left and Ctrl+Right seek whichever control has the keyboard.
+    void seekFromEveryControl() {
+        h->player.positionSeconds = 30;
+        h->player.lengthSeconds = 200;
+        h->player.report(PlayState::Playing);
+        w().播放列表框->setSelectedRow(0);
+        w().搜索框->setFocus();
+        QStringList missed;
+        for (int i = 0; i < 10; ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            h->player.seeks.clear();
+            QTest::keyClick(focused, Qt::Key_Right, Qt::ControlModifier);
+            QTest::keyClick(focused, Qt::Key_Left, Qt::ControlModifier);
+            if (h->player.seeks != std::vector<double>{35, 25}) missed << focused->objectName();
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(' ')));
+    }
+
+    // Tab into the list chooses its row (the one playing, else the first), so that Enter plays
+    // it, Space plays it when nothing was played yet, and the first Down moves to the next row.
+    void listByKeyboard_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("expected");
+        const char* const first = "title=Lanyue\\$\\$MoQi";
+        const char* const second = "title=Hongdou\\$\\$Faye";
+        QTest::newRow("Tab, Enter plays the first")
+            << -1 << false << int(Qt::Key_Return) << 0 << QString(first);
+        QTest::newRow("Tab, Space plays the first")
+            << -1 << false << int(Qt::Key_Space) << 0 << QString(first);
+        QTest::newRow("Tab, Down") << -1 << false << int(Qt::Key_Down) << 1 << QString();
+        QTest::newRow("Shift+Tab, Down") << -1 << true << int(Qt::Key_Down) << 1 << QString();
+        QTest::newRow("Tab to the playing row, Enter")
+            << 1 << false << int(Qt::Key_Return) << 1 << QString(second);
+        QTest::newRow("Tab to the playing row, Down")
+            << 1 << false << int(Qt::Key_Down) << 2 << QString();
+    }
+    void listByKeyboard() {
+        QFETCH(int, chosen);
+        QFETCH(bool, backwards);
+        QFETCH(int, key);
+        QFETCH(int, row);
+        QFETCH(QString, expected);
+        w().播放列表框->setSelectedRow(chosen);
+        QWidget* before = backwards ? static_cast<QWidget*>(w().暂停图形按钮) : w().下载透明标签;
+        before->setFocus();
+        QTest::keyClick(before, backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w().播放列表框);
+        QCOMPARE(w().播放列表框->selectedRow(), std::max(chosen, 0));
+        h->fixture.clearTargets();
+        QTest::keyClick(w().播放列表框, Qt::Key(key));
+        QVERIFY(h->drain());
+        QCOMPARE(w().播放列表框->selectedRow(), row);
+        QVERIFY(h->dialogs.shown.empty());
+        QStringList targets;
+        for (const std::string& t : h->fixture.targets()) targets << QString::fromStdString(t);
+        if (expected.isEmpty())
+            QCOMPARE(targets, QStringList());
+        else
+            QVERIFY2(targets.join('\n').contains(QRegularExpression("op=12&.*" + expected)),
+                     qPrintable(targets.join('\n')));
+    }
+
+    // What the user types into the search line stays until it is searched: neither the next
+    // song nor a row chosen meanwhile replaces it. Otherwise the line shows them.
+    void typingNotOverwritten_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("searched");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("nextSong");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("typed, next song") << "Oas" << false << SearchBox << true << true;
+        QTest::newRow("typed, row chosen") << "Oas" << false << SearchBox << false << true;
+        QTest::newRow("searched, row chosen") << "Oas" << true << SearchBox << false << false;
+        QTest::newRow("not typed, next song") << "" << false << SearchBox << true << false;
+        QTest::newRow("typed, then in the list") << "Oas" << false << ListRow << true << false;
+    }
+    void typingNotOverwritten() {
+        QFETCH(QString, typed);
+        QFETCH(bool, searched);
+        QFETCH(QString, focus);
+        QFETCH(bool, nextSong);
+        QFETCH(bool, kept);
+        w().播放列表框->setSelectedRow(0);
+        w().搜索框->setFocus();
+        if (!typed.isEmpty()) {
+            w().搜索框->selectAll();
+            QTest::keyClicks(w().搜索框, typed);
+        }
+        if (searched) {
+            QTest::keyClick(w().搜索框, Qt::Key_Return);
+            QVERIFY(h->drain());
+        }
+        w().findChild<QWidget*>(focus)->setFocus();
+        const QString before = w().搜索框->text();
+        if (nextSong) {
+            w().开启连播->setChecked(true);
+            emit w().MP3切换时钟->tick();
+            QVERIFY(h->drain());
+            QCOMPARE(w().播放列表框->selectedRow(), 1);
+        } else {
+            w().播放列表框->setSelectedRow(1);
+        }
+        const QString song = nextSong ? QString::fromStdString(h->state().nowPlayingTitle)
+                                      : QString("Hongdou - Faye");
+        QCOMPARE(w().搜索框->text(), kept ? before : song);
+        if (kept) QCOMPARE(before, typed);
     }
 
     // A click gives the buttons and labels no focus: the keys keep working where they were.

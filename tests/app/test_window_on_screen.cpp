@@ -85,9 +85,47 @@ class XScreenWatch {
         return false;
     }
 
+    // The main window's class, as desktops match it to its entry: res_class of WM_CLASS.
+    QString MainWindowClass() {
+        for (const auto& [window, size] : ViewableWindows()) {
+            if (size != QSize(kMainWidth, kMainHeight)) continue;
+            if (const QString found = ClassInside(window, 0); !found.isEmpty()) return found;
+        }
+        return {};
+    }
+
   private:
+    // A window manager may put the program's window inside a frame of its own.
+    QString ClassInside(Window window, int depth) {
+        XClassHint hint{};
+        if (XGetClassHint(display_, window, &hint)) {
+            const QString name = QString::fromLatin1(hint.res_class);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+            return name;
+        }
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        QString found;
+        if (depth > 3 || !XQueryTree(display_, window, &root, &up, &children, &count)) return {};
+        for (unsigned i = 0; i < count && found.isEmpty(); ++i)
+            found = ClassInside(children[i], depth + 1);
+        if (children) XFree(children);
+        return found;
+    }
+
     Display* display_;
 };
+
+// The class the built desktop entry expects of the window (StartupWMClass).
+QString DesktopEntryWindowClass() {
+    QFile entry(TAMBORO_DESKTOP_ENTRY);
+    if (!entry.open(QIODevice::ReadOnly)) return "(no desktop entry)";
+    for (const QByteArray& line : entry.readAll().split('\n'))
+        if (line.startsWith("StartupWMClass=")) return QString::fromUtf8(line.mid(15));
+    return "(no StartupWMClass)";
+}
 
 // CPU seconds the process has used so far.
 double CpuSeconds(qint64 pid) {
@@ -194,6 +232,15 @@ class TestWindowOnScreen : public QObject {
         QVERIFY(screen.open());
         StartTamboro("xcb", {});
         QTRY_VERIFY_WITH_TIMEOUT(screen.MainWindowHasKeyboard(), 20000);
+    }
+
+    // A desktop matches the window to its entry by the window's class: the entry names it.
+    void desktopEntryNamesTheWindowClass() {
+        XScreenWatch screen(display_);
+        QVERIFY(screen.open());
+        StartTamboro("xcb", {});
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.MainWindowClass().isEmpty(), 20000);
+        QCOMPARE(screen.MainWindowClass(), DesktopEntryWindowClass());
     }
 
     // No sound server and no catalogue: the volume's message box opens at start-up. The program

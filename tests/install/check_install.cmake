@@ -29,3 +29,11 @@ list(SORT expected)
 if(NOT installed STREQUAL expected)
     message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")
 endif()
+
+# A desktop matches the running window to its entry by the window's class, which is the
+# program's name (its application name).
+file(STRINGS "${DESTDIR_ROOT}/usr/share/applications/tamboro.desktop" wm_class
+     REGEX "^StartupWMClass=")
+if(NOT wm_class STREQUAL "StartupWMClass=tamboro")
+    message(FATAL_ERROR "the desktop entry says ${wm_class}; the window's class is tamboro")
+endif()

@@ -1,24 +1,44 @@
 """Reads the running Tamboro over the AT-SPI bus, as a screen reader does, and checks what a
 listener meets: the window, the names, roles and actions of its controls, the list's column
-headers and the volume knob's value, which is also set. Started by atspi_tree.sh."""
+headers and the volume knob's value, which is also set; a status line's news told whatever has
+the focus. Started by atspi_tree.sh."""
 
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT_S = 30
 
 
 def wait_for(find, what):
-    """What find() returns once it is something, polled until the time-out."""
+    """What find() returns once it is something, polled until the time-out; events that arrive
+    meanwhile reach their listeners."""
     deadline = time.monotonic() + TIMEOUT_S
     while time.monotonic() < deadline:
+        while GLib.MainContext.default().iteration(False):
+            pass
         found = find()
         if found:
             return found
-        time.sleep(0.1)
+        time.sleep(0.05)
     sys.exit(f"not found over AT-SPI within {TIMEOUT_S} s: {what}")
+
+
+events = []
+
+
+def heard(event):
+    try:
+        role, name = event.source.getRole(), event.source.name
+    except Exception:  # the source may be gone already
+        role, name = None, ""
+    events.append((event.type, event.detail1, role, name, event.source))
+
+
+for kind in ("object:state-changed:showing", "object:state-changed:focused", "focus:"):
+    pyatspi.Registry.registerEventListener(heard, kind)
 
 
 def main_frame():
@@ -76,6 +96,7 @@ expected = {
     "打开": [pyatspi.ROLE_PUSH_BUTTON],
     "静音": [pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON],
     "音量": [pyatspi.ROLE_SLIDER],
+    "热门关键字列表": [pyatspi.ROLE_COMBO_BOX],
 }
 for name, roles in expected.items():
     found = controls.get(name, [])
@@ -105,6 +126,16 @@ for node in controls.get("音量", [])[:1]:
     # The knob's place nearest a quarter: 16053 of 65535.
     now = wait_for(lambda: value.currentValue if value.currentValue < 50 else None, "a new value")
     check(abs(now - 24.50) < 0.01, f"the knob set to 25 reads {now}")
+
+# A status line's news is told as a notification, though the focus is in the search line.
+for node in controls.get("开始下载", [])[:1]:
+    node.queryAction().doAction(actions(node).index("press"))
+    told = wait_for(
+        lambda: [e for e in events if e[0].endswith("showing") and e[1] == 1
+                 and e[2] == pyatspi.ROLE_NOTIFICATION],
+        "a notification of the download status line",
+    )
+    check(told[-1][3] == "请选择一个歌曲下载", f"the status line was told as {told[-1][3]!r}")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include "support/app_harness.h"
+#include "ui/announcer.h"
+#include "ui/controls.h"
+#include "views/properties_window.h"
 
 class TestAccessibility : public QObject {
     Q_OBJECT
@@ -128,6 +131,59 @@ class TestAccessibility : public QObject {
             headers << model->headerData(c, Qt::Horizontal).toString();
         // Rows hold the number, the singer and the title.
         QCOMPARE(headers, (QStringList{"序号", "歌手", "歌名"}));
+    }
+
+    // The properties window's rules are separators with nothing to read, and its path field
+    // has a name.
+    void propertiesWindowRead() {
+        PropertiesWindow properties(h->state());
+        for (TransparentLabel* rule : {properties.透明标签1, properties.透明标签2}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(rule);
+            QCOMPARE(a->role(), QAccessible::Separator);
+            QCOMPARE(a->text(QAccessible::Name), QString());
+        }
+        QAccessibleInterface* path = QAccessible::queryAccessibleInterface(properties.地址编辑框);
+        QCOMPARE(path->text(QAccessible::Name), QString("文件路径"));
+    }
+
+    // The status line's news is told as a notification, once a state: a count that only grows
+    // is not told again. (That the notification reaches the bus is read in atspi_tree.)
+    void statusNewsTold() {
+        const QStringList lines{"正在建立曲库:已查看 0 个文件,找到 0 首歌曲",
+                                "正在建立曲库:已查看 10 个文件,找到 2 首歌曲", "歌曲下载完毕",
+                                "正在连接中...", "歌曲下载失败"};
+        QStringList told;
+        for (const QString& line : lines) {
+            w().下载提示透明标签->setCaption(line.toStdString());
+            told << Announcer::Of(&w()).message();
+        }
+        QCOMPARE(told, (QStringList{lines[0], lines[0], lines[2], lines[3], lines[4]}));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&Announcer::Of(&w()));
+        QCOMPARE(a->role(), QAccessible::Notification);
+        QCOMPARE(a->text(QAccessible::Name), lines[4]);
+    }
+
+    // Menu items that can be checked say so, checked or not; the chart family is a menu of its
+    // own, holding the seventeen charts.
+    void menuItemsRead() {
+        w().开启连播->setChecked(true);
+        w().随即播放->setChecked(false);
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(w().隐藏菜单);
+        QMap<QString, QAccessibleInterface*> items;
+        for (int i = 0; i < menu->childCount(); ++i)
+            items[menu->child(i)->text(QAccessible::Name)] = menu->child(i);
+        QVERIFY(items["开启连播"]->state().checkable);
+        QVERIFY(items["开启连播"]->state().checked);
+        QVERIFY(items["随即播放"]->state().checkable);
+        QVERIFY(!items["随即播放"]->state().checked);
+        QVERIFY(!items["试听(P)"]->state().checkable);
+        QCOMPARE(items["试听(P)"]->role(), QAccessible::MenuItem);
+        QAccessibleInterface* charts = items["榜单家族"];
+        QCOMPARE(charts->role(), QAccessible::ButtonMenu);
+        QCOMPARE(charts->childCount(), 1);
+        QCOMPARE(charts->child(0)->object(), w().榜单家族);
+        QCOMPARE(charts->child(0)->childCount(), 17);
+        QCOMPARE(charts->parent()->object(), w().隐藏菜单);
     }
 
     // Tab moves the reader's focus through the controls in reading order.

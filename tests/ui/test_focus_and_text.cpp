@@ -3,6 +3,7 @@
 // download progress line fits its label.
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QtTest>
 
@@ -130,6 +131,36 @@ class TestFocusAndText : public QObject {
         PropertiesWindow properties(h->state());
         QCOMPARE(properties.透明标签3->text(), shown + ".");
         QCOMPARE(h->state().nowPlayingTitle, bytes);
+    }
+
+    // A caption too long for its line ends in "…" where it is cut and shows whole in the
+    // tooltip and to a screen reader; one that fits has no tooltip.
+    void longCaptionElided_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("indexing") << "下载提示透明标签"
+                                  << "正在建立曲库:已查看 123456 个文件,找到 7890 首歌曲";
+        QTest::newRow("player status") << "播放下载标签"
+                                       << "无法播放:服务器没有应答,请稍后再试一次";
+        QTest::newRow("fits") << "下载提示透明标签"
+                              << "歌曲下载完毕";
+    }
+    void longCaptionElided() {
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        auto* line = w().findChild<TransparentLabel*>(label);
+        line->setCaption(caption.toStdString());
+        const int room = line->contentsRect().width();
+        const bool cut = QFontMetrics(line->font()).horizontalAdvance(caption) > room;
+        QCOMPARE(cut, QTest::currentDataTag() != QString("fits"));
+        QCOMPARE(line->toolTip(), cut ? caption : QString());
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), caption);
+        QCOMPARE(line->caption(), caption.toStdString());
+        const QImage drawn = line->grab().toImage();
+        const QString elided = QFontMetrics(line->font()).elidedText(caption, Qt::ElideRight, room);
+        QCOMPARE(elided.endsWith(QChar(0x2026)), cut);
+        line->setCaption(elided.toStdString());
+        QCOMPARE(drawn, line->grab().toImage());
     }
 
     // The longest progress lines fit the download status label at its font.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "support/qtest_strings.h"
+#include "ui/announcer.h"
 #include "ui/server_settings_dialog.h"
 
 namespace {
@@ -94,6 +95,21 @@ class TestServerSettingsDialog : public QObject {
         QCOMPARE(d->测试结果标签->text(), QString("<b>Wrong</b> username or password."));
         QCOMPARE(d->测试结果标签->textFormat(), Qt::PlainText);
         QVERIFY(!d->信任证书选项->isVisible());
+    }
+
+    // A long answer is shown whole, wrapped within the window, and told to a screen reader.
+    void longAnswerFitsAndIsTold() {
+        auto d = Open({"https://music.example", "tamboro", "", false, ""});
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        QTest::mouseClick(d->测试按钮, Qt::LeftButton);
+        const QString answer =
+            "无法连接服务器:https://music.example.org:4443/rest/ping.view?u=tamboro&v=1.16.1"
+            "&c=tamboro&f=json 没有应答(连接超时),请检查地址、端口和网络,然后再试一次。";
+        pending({false, answer.toStdString(), ""});
+        QLabel* label = d->测试结果标签;
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(d->rect().contains(QRect(label->mapTo(d.get(), QPoint(0, 0)), label->size())));
+        QCOMPARE(Announcer::Of(d.get()).message(), answer);
     }
 
     // A certificate in question is offered with its fingerprint; only a tick pins it, and hands
