@@ -141,6 +141,8 @@ class TestCatalogueChoice : public QObject {
         QVERIFY(WriteLibrary(library_, kSongs));
         fixture_.start();
         server_ = std::make_unique<SubsonicServer>(fixture_, kUser, kPassword);
+        // Over http the password itself is never sent: the server takes token logins.
+        server_->tokens = SubsonicServer::Tokens::Accepted;
         server_->songs = {{"s-1", "月亮代表我的心", "邓丽君", "淡淡幽情", "Mandopop"},
                           {"s-2", "Yesterday", "The Beatles", "Help!", "Rock"}};
     }

@@ -292,7 +292,7 @@ void TestCommandLine::secondStartPlaysInFirst() {
     QTRY_COMPARE_WITH_TIMEOUT(get("PlaybackStatus").toString(), QString("Playing"), kTimeout);
     QCOMPARE(playing(), QUrl::fromLocalFile(song).toString());
     QVERIFY(notices.toldExactly("未添加", 1));
-    const QString body = notices.notices.back().body;
+    const QString body = notices.lastBody("未添加");
     QVERIFY2(body.contains("2 个") && body.contains("/gone1.mp3:文件不存在") &&
                  body.contains("/gone2.mp3:文件不存在"),
              qPrintable(body));

@@ -91,9 +91,7 @@ bool TestFailureNotices::toldExactly(const QString& summary, int count) {
 }
 
 QString TestFailureNotices::lastBody(const QString& summary) const {
-    for (auto it = service_->notices.rbegin(); it != service_->notices.rend(); ++it)
-        if (it->summary == summary) return it->body;
-    return {};
+    return service_->lastBody(summary);
 }
 
 void TestFailureNotices::tellsACatalogueOutageOnce_data() {
@@ -320,11 +318,13 @@ void TestFailureNotices::tellsAFileGoneFromTheList() {
         // Answered, with no address in it.
         h.fixture.setResponse(LocationTarget("Gone$$Singer"), "<encode></encode>");
         h.app->transport.AddLocalFiles({first});
+        QVERIFY(h.drain());
         AddResultRow(*w.播放列表框, "Singer", "Gone");
         h.app->transport.AddLocalFiles({last});
     } else {
         h.app->transport.AddLocalFiles({first, gone, last});
     }
+    QVERIFY(h.drain());
     QVERIFY(std::filesystem::remove(gone));
     QTRY_VERIFY_WITH_TIMEOUT(
         w.实时时钟->interval() > 0 && Q(w.进度透明标签->caption()) != "00:00/00:00", kTimeoutMs);
@@ -413,6 +413,7 @@ void TestFailureNotices::songNoticesReplaceEachOtherWithTheirCovers() {
                           LocationAnswer(h.fixture.url("/m/0/tok0"), "song0.wav"));
     w.开启连播->choose();
     h.app->transport.AddLocalFiles({tagged, beside});
+    QVERIFY(h.drain());
     w.播放列表框->setSelectedRow(0);
     emit w.播放列表框->rowDoubleClicked();
 

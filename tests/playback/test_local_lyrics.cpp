@@ -95,6 +95,7 @@ void TestLocalLyrics::readsOnlyRegularFilesOffTheWindowsThread() {
     }
     AppHarness h;
     h.app->transport.AddLocalFiles({song.toStdString()});
+    QVERIFY(h.drain());
 
     std::optional<LyricsAnswer> answer;
     h.app->catalogue.FindLyrics(h.app->catalogue.SongOfRow(0),
@@ -120,6 +121,7 @@ void TestLocalLyrics::showInTheLyricsWindow() {
     WriteFile(place.filePath("song.lrc"), kTimed);
     AppHarness h;
     h.app->transport.AddLocalFiles({song.toStdString()});
+    QVERIFY(h.drain());
     h.window().播放列表框->setSelectedRow(0);
     h.player.positionSeconds = 0.15;
     emit h.window().歌词项->chosen();

@@ -58,7 +58,10 @@ const LibrarySong kSongs[] = {
 // private-copy opener for lyrics; only the modal dialogs, the browser, the random source and the
 // mixer are stand-ins.
 struct Client {
-    explicit Client(const QString& folder)
+    // `folder` is given as --library gives it; when it is only the remembered music folder, the
+    // program first asks the built-in address who answers there.
+    enum class Folder { Given, Remembered };
+    explicit Client(const QString& folder, Folder how = Folder::Given)
         : player("null"),
           http({}, &access),
           opener(browser, http, access),
@@ -70,7 +73,8 @@ struct Client {
                        CatalogueEndpoints{}, [] { return true; }, [] {}, secrets, serverDialogs}),
           bundled(app, access, CATALOGUE_BINARY) {
         player.setOriginAccess(&access);
-        bundled.Begin(folder);
+        if (how == Folder::Remembered) WriteMusicFolder(settings, folder.toStdString());
+        bundled.Begin(how == Folder::Given ? folder : QString());
         app.OnMainWindowCreated();
     }
     ~Client() {
@@ -308,7 +312,7 @@ class TestBundledCatalogue : public QObject {
         std::string told;
         {
             StderrCapture err;
-            Client c(folder());
+            Client c(folder(), Client::Folder::Remembered);
             QTRY_VERIFY_WITH_TIMEOUT(c.list().rowCount() > 0, kServiceTimeout);
             QVERIFY(DrainRequests(c.app));
             QCOMPARE(c.Titles(), (std::set<std::string>{"Lan Yue", "星光 小路"}));

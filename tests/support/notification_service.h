@@ -69,6 +69,14 @@ class NotificationService : public QDBusVirtualObject {
         return this->count(summary) == count;
     }
 
+    // The body of the latest notice whose summary is `summary`; other notices (a song's) may
+    // have come after it.
+    QString lastBody(const QString& summary) const {
+        for (auto it = notices.rbegin(); it != notices.rend(); ++it)
+            if (it->summary == summary) return it->body;
+        return {};
+    }
+
     std::vector<Notice> notices;
 
   private:
