@@ -27,6 +27,7 @@
 #include "support/drain_requests.h"
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
+#include "support/process_gone.h"
 #include "support/service_library.h"
 #include "support/subsonic_server.h"
 
@@ -94,12 +95,6 @@ struct Client {
     BundledCatalogue bundled;
     CatalogueChoice choice;
 };
-
-bool ProcessGone(qint64 pid) {
-    return QTest::qWaitFor(
-        [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; },
-        kServiceTimeout);
-}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "support/audio_files.h"
 #include "support/files.h"
+#include "support/process_gone.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ qint64 ServiceChildOf(qint64 program) {
             return pid.toLongLong();
     }
     return 0;
-}
-
-// An orphan comes to this process (a subreaper), which reaps it here.
-bool ProcessGone(qint64 pid) {
-    const auto p = static_cast<pid_t>(pid);
-    return QTest::qWaitFor(
-        [p] { return waitpid(p, nullptr, WNOHANG) == p || (kill(p, 0) != 0 && errno == ESRCH); },
-        kTimeout);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/process_gone.h"
 #include "support/service_library.h"
 #include "support/stderr_capture.h"
 #include "views/lyrics_window.h"
@@ -107,12 +108,6 @@ struct Client {
     TamboroApp app;
     BundledCatalogue bundled;
 };
-
-bool ProcessGone(qint64 pid) {
-    return QTest::qWaitFor(
-        [pid] { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; },
-        kServiceTimeout);
-}
 
 }  // namespace
 
