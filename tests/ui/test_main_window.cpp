@@ -352,7 +352,8 @@ class TestMainWindow : public QObject {
                                                             "-",
                                                             "属性(&R) [disabled]",
                                                             "-",
-                                                            "曲库来源(&W)"};
+                                                            "曲库来源(&W)",
+                                                            "收听记录(&L)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }
