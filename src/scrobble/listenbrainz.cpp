@@ -49,10 +49,6 @@ HttpClient::Request ListenBrainz::SubmitRequest(const std::vector<Listen>& liste
     return Post(listens.size() == 1 ? "single" : "import", listens, true);
 }
 
-HttpClient::Request ListenBrainz::ValidateTokenRequest() const {
-    return {address_ + "/1/validate-token", {"Authorization: Token " + token_}, {}};
-}
-
 SubmitResult ListenBrainz::Read(const HttpClient::Answer& answer, size_t) const {
     SubmitResult result;
     const std::chrono::seconds resetIn = Seconds(answer.headers, "x-ratelimit-reset-in");

@@ -16,8 +16,6 @@ class ListenBrainz : public ScrobbleService {
     HttpClient::Request NowPlayingRequest(const Listen& listen) const override;
     HttpClient::Request SubmitRequest(const std::vector<Listen>& listens) const override;
     SubmitResult Read(const HttpClient::Answer& answer, size_t count) const override;
-    // Asks whether the token is good: status 200 with {"valid": true, "user_name": ...}.
-    HttpClient::Request ValidateTokenRequest() const;
 
   private:
     HttpClient::Request Post(const char* type, const std::vector<Listen>& listens,
