@@ -25,6 +25,10 @@ class CannedHttp : public HttpClient {
         done(body_, {});
         return ++lastTicket_;
     }
+    Ticket Send(Request, Answered answered) override {
+        answered({200, body_, {}, {}});
+        return ++lastTicket_;
+    }
     void Abort(Ticket) override {}
 
   private:

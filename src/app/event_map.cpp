@@ -123,4 +123,7 @@ void TamboroApp::BindEvents() {
     bind(w.播放进度条, &SeekLine::seekRequested,
          [this](double fraction) { transport.SeekToFraction(fraction); });
     bind(&w.MP3播放器, &MediaPlayer::Seeked, [this] { playStateDisplay.ShowPlayPosition(); });
+    bind(&w.MP3播放器, &MediaPlayer::PlayStateChange, [this] { scrobbler.OnPlayStateChange(); });
+    bind(w.实时时钟, &Timer::tick, [this] { scrobbler.OnTick(); });
+    bind(w.收听记录项, &MenuItem::chosen, [this] { scrobbleSettings.OpenScrobbleSettings(); });
 }

@@ -38,7 +38,14 @@ TamboroApp::TamboroApp(Platform platform_)
       properties(state, catalogue, nowPlaying),
       chrome(window, platform.trayAvailable, [this] { EndProgram(); }),
       accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
-      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
+      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs),
+      scrobbler(
+          window.MP3播放器, [this] { return nowPlaying.Current(); }, platform.http,
+          platform.settings, platform.secrets),
+      scrobbleSettings({scrobbler, platform.settings, platform.secrets, platform.http,
+                        platform.urlOpener,
+                        platform.scrobbleDialogs ? *platform.scrobbleDialogs : qtScrobbleDialogs,
+                        platform.dialogs}) {
     InitAppState(state, platform.makeTransferEngine());
     if (subsonicCatalogue)
         subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };

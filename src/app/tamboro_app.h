@@ -26,9 +26,12 @@
 #include "playback/play_notices.h"
 #include "playback/play_state_display.h"
 #include "playback/transport.h"
+#include "scrobble/scrobble_settings.h"
+#include "scrobble/scrobbler.h"
 #include "sound/volume_control.h"
 #include "state/app_state.h"
 #include "ui/main_window.h"
+#include "ui/scrobble_settings_dialog.h"
 #include "views/lyrics.h"
 #include "views/properties_window.h"
 
@@ -62,6 +65,8 @@ struct Platform {
     // password or key comes from (by default the keyring, else asked once a run).
     std::optional<SubsonicAccount> subsonic = {};
     SubsonicClient::SecretSource subsonicSecret = {};
+    // The window of 收听记录; the modal Qt one without it.
+    ScrobbleDialogs* scrobbleDialogs = nullptr;
 };
 
 // The program: its shared state, the main window, every subsystem and the event map between
@@ -129,6 +134,9 @@ class TamboroApp {
     WindowChrome chrome;
     AccountSecrets accountSecrets;
     ServerSettings serverSettings;
+    Scrobbler scrobbler;
+    QtScrobbleDialogs qtScrobbleDialogs;
+    ScrobbleSettings scrobbleSettings;
 
   private:
     void BindEvents();

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <climits>
 #include <future>
 #include <map>
@@ -21,6 +22,23 @@ struct Body {
     std::string bytes;
     size_t cap;
 };
+
+// Keeps each header of the final answer, its name in lower case; a redirect's are dropped.
+size_t KeepHeader(char* data, size_t size, size_t count, void* user) {
+    auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) headers->clear();
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return size * count;
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t start = line.find_first_not_of(" \t", colon + 1);
+    const size_t end = line.find_last_not_of(" \t\r\n");
+    (*headers)[name] = start == std::string::npos || end < start
+                           ? std::string()
+                           : line.substr(start, end - start + 1);
+    return size * count;
+}
 
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
     auto* body = static_cast<Body*>(user);
@@ -40,7 +58,9 @@ struct Transfer {
     EasyHandle easy;
     Body body;
     std::string address;
+    HttpClient::Request request;
     HeaderList headers{nullptr, curl_slist_free_all};
+    std::map<std::string, std::string> answerHeaders = {};
     OriginAccess access = {};
     CertificateCheck certificate = {};
 };
@@ -62,10 +82,19 @@ void Configure(Transfer& t, const HttpLimits& limits, const OriginAccessBook* ac
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t.body);
     curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
     if (access) t.access = access->For(t.address);
-    if (const std::string header = AuthorizationHeader(t.access); !header.empty()) {
-        t.headers.reset(curl_slist_append(nullptr, header.c_str()));
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers.get());
+    std::vector<std::string> headers = t.request.headers;
+    if (const std::string header = AuthorizationHeader(t.access); !header.empty())
+        headers.push_back(header);
+    for (const std::string& header : headers)
+        t.headers.reset(curl_slist_append(t.headers.release(), header.c_str()));
+    if (t.headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers.get());
+    if (!t.request.postBody.empty()) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(t.request.postBody.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, t.request.postBody.data());
     }
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, KeepHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t.answerHeaders);
     // Every certificate is checked here, so that the one refused can be shown to the user.
     t.certificate.pinnedSha256 = t.access.pinnedSha256;
     CheckCertificate(h, t.certificate);
@@ -91,13 +120,13 @@ class CurlHttpClient::Worker {
         curl_multi_cleanup(multi_);
     }
 
-    Ticket Start(const std::string& url, Done done) {
+    Ticket Send(Request request, Answered answered) {
         Ticket ticket;
         {
             std::lock_guard lock(mutex_);
             ticket = ++lastTicket_;
-            waiting_.emplace(ticket, std::move(done));
-            added_.emplace_back(ticket, WireAddress(url));
+            waiting_.emplace(ticket, std::move(answered));
+            added_.emplace_back(ticket, std::move(request));
         }
         curl_multi_wakeup(multi_);
         return ticket;
@@ -123,7 +152,7 @@ class CurlHttpClient::Worker {
   private:
     void Run() {
         for (;;) {
-            std::vector<std::pair<Ticket, std::string>> added;
+            std::vector<std::pair<Ticket, Request>> added;
             std::vector<Ticket> aborted;
             {
                 std::lock_guard lock(mutex_);
@@ -131,7 +160,7 @@ class CurlHttpClient::Worker {
                 added.swap(added_);
                 aborted.swap(aborted_);
             }
-            for (auto& [ticket, address] : added) Begin(ticket, std::move(address));
+            for (auto& [ticket, request] : added) Begin(ticket, std::move(request));
             for (const Ticket ticket : aborted) Remove(ticket);
             int running = 0;
             curl_multi_perform(multi_, &running);
@@ -149,12 +178,13 @@ class CurlHttpClient::Worker {
         running_.clear();
     }
 
-    void Begin(Ticket ticket, std::string address) {
+    void Begin(Ticket ticket, Request request) {
+        std::string address = WireAddress(request.url);
         auto transfer = std::make_unique<Transfer>(
             Transfer{ticket, EasyHandle(curl_easy_init(), curl_easy_cleanup),
-                     Body{{}, limits_.maxBodyBytes}, std::move(address)});
+                     Body{{}, limits_.maxBodyBytes}, std::move(address), std::move(request)});
         if (!transfer->easy) {
-            Deliver(ticket, {}, CurlFailureText(CURLE_OUT_OF_MEMORY));
+            Deliver(ticket, {0, {}, CurlFailureText(CURLE_OUT_OF_MEMORY), {}});
             return;
         }
         Configure(*transfer, limits_, access_);
@@ -191,13 +221,17 @@ class CurlHttpClient::Worker {
             else if (result != CURLE_OK)
                 shown_.erase(origin);
         }
+        long status = 0;
+        if (result == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        Answer answer{status, std::move(body), std::move(failure),
+                      std::move(transfer->answerHeaders)};
         Remove(ticket);
-        Deliver(ticket, std::move(body), std::move(failure));
+        Deliver(ticket, std::move(answer));
     }
 
-    void Deliver(Ticket ticket, std::string body, std::string failure) {
+    void Deliver(Ticket ticket, Answer answer) {
         std::lock_guard delivering(delivering_);
-        Done done;
+        Answered done;
         {
             std::lock_guard lock(mutex_);
             const auto it = waiting_.find(ticket);
@@ -205,7 +239,7 @@ class CurlHttpClient::Worker {
             done = std::move(it->second);
             waiting_.erase(it);
         }
-        done(std::move(body), std::move(failure));
+        done(std::move(answer));
     }
 
     const HttpLimits limits_;
@@ -216,8 +250,8 @@ class CurlHttpClient::Worker {
     std::mutex mutex_;
     bool stopping_ = false;
     Ticket lastTicket_ = 0;
-    std::map<Ticket, Done> waiting_;
-    std::vector<std::pair<Ticket, std::string>> added_;
+    std::map<Ticket, Answered> waiting_;
+    std::vector<std::pair<Ticket, Request>> added_;
     std::vector<Ticket> aborted_;
     std::map<std::string, ShownCertificate> shown_;
     // The worker's own.
@@ -230,7 +264,13 @@ CurlHttpClient::CurlHttpClient(HttpLimits limits, const OriginAccessBook* access
 CurlHttpClient::~CurlHttpClient() = default;
 
 HttpClient::Ticket CurlHttpClient::Start(const std::string& url, Done done) {
-    return worker_->Start(url, std::move(done));
+    return Send({url, {}, {}}, [done = std::move(done)](Answer answer) {
+        done(std::move(answer.body), std::move(answer.failure));
+    });
+}
+
+HttpClient::Ticket CurlHttpClient::Send(Request request, Answered answered) {
+    return worker_->Send(std::move(request), std::move(answered));
 }
 
 void CurlHttpClient::Abort(Ticket ticket) {

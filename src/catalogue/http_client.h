@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/wire_address.h"
 
@@ -20,10 +22,27 @@ class HttpClient {
     using Ticket = uint64_t;
     using Done = std::function<void(std::string body, std::string failure)>;
 
+    // A request with a body of its own (a POST) or extra headers ("Name: value"), for web
+    // services that answer through the status and headers as well as the body.
+    struct Request {
+        std::string url;
+        std::vector<std::string> headers;
+        std::string postBody;  // sent as a POST when not empty
+    };
+    struct Answer {
+        long status = 0;  // 0 when no answer came
+        std::string body;
+        std::string failure;
+        std::map<std::string, std::string> headers;  // names in lower case, the last of a name
+    };
+    using Answered = std::function<void(Answer answer)>;
+
     virtual ~HttpClient() = default;
     // Starts a GET of `url`. `done` runs once, on a thread of the client's own, unless the
     // request is aborted first.
     virtual Ticket Start(const std::string& url, Done done) = 0;
+    // Starts `request`; `answered` runs as `done` does.
+    virtual Ticket Send(Request request, Answered answered) = 0;
     // Ends the request: once this returns, its `done` never runs (it may have run before).
     virtual void Abort(Ticket ticket) = 0;
     // Whether the latest answered request to the origin of `url` failed on the server's
@@ -49,6 +68,7 @@ class CurlHttpClient : public HttpClient {
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
     Ticket Start(const std::string& url, Done done) override;
+    Ticket Send(Request request, Answered answered) override;
     void Abort(Ticket ticket) override;
     // The server certificate (PEM) of the latest answered request to the origin of `url`, and
     // whether it was refused; an empty PEM when that request met none.

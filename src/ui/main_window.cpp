@@ -288,6 +288,7 @@ void MainWindow::CreateMenus() {
     属性项->setDisabled(true);
     菜单->addSeparator();
     服务器设置项 = AddItem(菜单, "曲库来源(&W)", "服务器设置");
+    收听记录项 = AddItem(菜单, "收听记录(&L)", "收听记录项");
 }
 
 // Tab visits the controls a user acts on, left to right along the top, then the list, then the

@@ -117,6 +117,7 @@ class MainWindow : public QWidget {
     MenuItem* 右声道;
     MenuItem* 属性项;
     MenuItem* 服务器设置项;
+    MenuItem* 收听记录项;
 
     // The window-wide keys. Space goes to a text box or a focused button first.
     QShortcut* 播放暂停键;

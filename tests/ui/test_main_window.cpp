@@ -352,7 +352,8 @@ class TestMainWindow : public QObject {
                                                             "-",
                                                             "属性(&R) [disabled]",
                                                             "-",
-                                                            "曲库来源(&W)"};
+                                                            "曲库来源(&W)",
+                                                            "收听记录(&L)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }
@@ -368,7 +369,7 @@ class TestMainWindow : public QObject {
     // The program's own check flag and the mark the user sees agree for every item.
     void menuItemsMatchTheirActions() {
         const auto items = h->window().findChildren<MenuItem*>();
-        QCOMPARE(items.size(), 7 + 17 + 3 + 8);
+        QCOMPARE(items.size(), 7 + 17 + 3 + 9);
         for (const MenuItem* item : items) {
             QVERIFY2(item->action()->isChecked() == item->checked(),
                      qPrintable(item->objectName()));
