@@ -16,6 +16,7 @@
 
 #include "catalogue/tls_pin.h"
 #include "catalogue/wire_address.h"
+#include "common/text_basics.h"
 #include "state/origin_access_book.h"
 
 namespace {
@@ -38,27 +39,15 @@ int64_t CurrentSpeedSlot() {
     return Clock::now().time_since_epoch() / kSpeedSlot;
 }
 
-std::string_view TrimSpace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // A plain decimal number; anything else (sign, spaces inside, overflow) is no length at all.
 std::optional<int64_t> ParseLength(std::string_view s) {
-    if (s.empty() || s.size() > 18) return std::nullopt;
-    int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    const std::optional<uint64_t> value = ParseDecimal(s, 18);
+    if (!value) return std::nullopt;
+    return static_cast<int64_t>(*value);
 }
 
 // A new file beside the target that becomes the target only through Commit; otherwise it is
@@ -343,7 +332,7 @@ class CurlTransferEngine::Transfer {
         auto& t = *static_cast<Transfer*>(self);
         const size_t n = size * count;
         if (t.engine_.StopRequested(t.id_)) return 0;
-        const std::string_view line = TrimSpace(std::string_view(data, n));
+        const std::string_view line = Trim(std::string_view(data, n));
         if (StartsWithNoCase(line, "HTTP/")) {
             const size_t space = line.find(' ');
             t.status_ = 0;
@@ -360,7 +349,7 @@ class CurlTransferEngine::Transfer {
             }
             t.status_ = 0;
         } else if (t.status_ != 0 && StartsWithNoCase(line, "content-length:")) {
-            t.headerLength_ = ParseLength(TrimSpace(line.substr(15))).value_or(-1);
+            t.headerLength_ = ParseLength(Trim(line.substr(15))).value_or(-1);
         } else if (t.status_ != 0 && StartsWithNoCase(line, "transfer-encoding:")) {
             t.headerChunked_ = true;
         }

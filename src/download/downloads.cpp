@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue_source.h"
+#include "common/text_basics.h"
 #include "download/download_names.h"
 #include "notify/failure_text.h"
 #include "notify/notices.h"
@@ -18,12 +19,6 @@ std::string TransferFailureText(int systemError, int httpStatus) {
     if (systemError != 0) return SystemErrorText(systemError);
     if (httpStatus >= 300) return "服务器回答 HTTP " + std::to_string(httpStatus);
     return "连接失败、中断或超时";
-}
-
-std::string TrimSpaces(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -44,7 +39,7 @@ void Downloads::StartDownload() {
         return;
     }
     const SongRef song = source_.SongOfRow(row);
-    if (song.title.size() <= 1) return;
+    if (!IsSong(song)) return;
     source_.Locate(CatalogueSource::Purpose::Download, song, [this](const SongLocation& location) {
         if (location.address.empty()) {
             dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
@@ -70,7 +65,7 @@ void Downloads::SaveSong(const std::string& source, const std::string& offered, 
     // The program may have ended while the dialog was open.
     if (!state_.transferEngine) return;
     // The playing song may have changed while the dialog was open: save what plays now.
-    const std::string address = TrimSpaces(playingSong ? player.URL() : source);
+    const std::string address = std::string(Trim(playingSong ? player.URL() : source));
     state_.downloadSourceUrl = source_.ShownAddress(address);
 
     TransferTask& task = *state_.transferTask;
