@@ -224,7 +224,7 @@ class CurlTransferEngine::Transfer {
 
     void ReportTotal(int64_t total) {
         totalReported_ = true;
-        if (task_.eventCallback) task_.eventCallback(TotalSizeKnown, 0, total, 0, 0);
+        if (task_.eventCallback) task_.eventCallback(TransferEvent::SizeKnown(total));
     }
 
     // For FTP the size comes from libcurl; HTTP lengths come from the headers read here.
@@ -393,7 +393,7 @@ void CurlTransferEngine::WorkerLoop() {
         }
         // The transfer's file is gone or in place before anyone hears of the end.
         if (next.task.eventCallback)
-            next.task.eventCallback(TransferEnded, outcome, 0, systemError, httpStatus);
+            next.task.eventCallback(TransferEvent::Ended(outcome, systemError, httpStatus));
     }
 }
 

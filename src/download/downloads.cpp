@@ -80,11 +80,9 @@ void Downloads::SaveSong(const std::string& source, const std::string& offered, 
     task.field12 = 20480;
     // The engine calls back on its own thread; the event is handed to this thread before any
     // control is touched. The engine is joined at exit before this object goes.
-    task.eventCallback = [this](int kind, int a, int64_t b, int c, int d) {
+    task.eventCallback = [this](const TransferEvent& event) {
         QMetaObject::invokeMethod(
-            this, [this, kind, a, b, c, d] { OnTransferEvent(kind, a, b, c, d); },
-            Qt::QueuedConnection);
-        return 0;
+            this, [this, event] { OnTransferEvent(event); }, Qt::QueuedConnection);
     };
     state_.transferEngine->StartTask(task);
 
@@ -115,15 +113,17 @@ void Downloads::ShowDownloadProgress() {
     }
 }
 
-int Downloads::OnTransferEvent(int kind, int a, int64_t b, int c, int d) {
-    if (kind == TotalSizeKnown) state_.downloadTotalBytes = static_cast<double>(b);
-    if (kind != TransferEnded) return 0;
+void Downloads::OnTransferEvent(const TransferEvent& event) {
+    if (event.kind == TotalSizeKnown)
+        state_.downloadTotalBytes = static_cast<double>(event.totalSize);
+    if (event.kind != TransferEnded) return;
     window_.下载项->setVisible(true);
     window_.下载透明标签->show();
     window_.停止下载项->setVisible(false);
     window_.停止下载标签->hide();
     window_.下载时钟->setInterval(0);
     // A stopped or failed transfer is not reported as finished.
+    const TransferOutcome a = event.outcome;
     const char* outcome = a == TransferFinished  ? "歌曲下载完毕"
                           : a == TransferStopped ? "下载任务取消"
                                                  : "歌曲下载失败";
@@ -132,6 +132,5 @@ int Downloads::OnTransferEvent(int kind, int a, int64_t b, int c, int d) {
         notices_.DownloadFinished(state_.transferTask->targetPath);
     if (a == TransferFailed && state_.transferTask)
         notices_.DownloadFailed(state_.transferTask->sourceUrl, state_.transferTask->targetPath,
-                                TransferFailureText(c, d));
-    return 0;
+                                TransferFailureText(event.systemError, event.httpStatus));
 }
