@@ -67,13 +67,12 @@ double TimeEngine(const std::string& url, const std::string& out) {
     TransferTask task;
     task.sourceUrl = url;
     task.targetPath = out;
-    task.eventCallback = [&](int kind, int a, int64_t, int, int) {
-        if (kind == TransferEnded) {
+    task.eventCallback = [&](const TransferEvent& event) {
+        if (event.kind == TransferEnded) {
             std::lock_guard lock(mutex);
-            outcome = a;
+            outcome = event.outcome;
             ended.notify_all();
         }
-        return 0;
     };
     const auto start = Clock::now();
     engine.StartTask(task);

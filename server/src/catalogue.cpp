@@ -70,25 +70,6 @@ std::string MakeToken(uint32_t id, const std::string& file) {
     return token + LowerExtension(file);
 }
 
-uint32_t Trigram(const char* p) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(p[0])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(p[1])) << 8 |
-           static_cast<unsigned char>(p[2]);
-}
-
-// Orders (trigram << 32 | index) pairs by trigram, keeping index order within each: they are
-// made in index order, so three counting passes over the trigram's bytes sort them fully.
-void SortByTrigram(std::vector<uint64_t>& holders) {
-    std::vector<uint64_t> buffer(holders.size());
-    for (int shift = 32; shift < 56; shift += 8) {
-        std::array<size_t, 257> counts{};
-        for (const uint64_t h : holders) ++counts[((h >> shift) & 0xFF) + 1];
-        for (size_t i = 0; i < 256; ++i) counts[i + 1] += counts[i];
-        for (const uint64_t h : holders) buffer[counts[(h >> shift) & 0xFF]++] = h;
-        holders.swap(buffer);
-    }
-}
-
 uint64_t KeyHash(std::string_view title, std::string_view singer) {
     return Mix64(HashBytes(title)) ^ HashBytes(singer);
 }
@@ -196,27 +177,13 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     nextId_ = nextId;
     // Usually sorted already: the first scan numbers the songs in path order.
     if (!std::is_sorted(byId_.begin(), byId_.end())) std::sort(byId_.begin(), byId_.end());
-    std::vector<uint64_t> holders;  // trigram << 32 | song index
-    holders.reserve(text_.size());
+    trigrams_.Reserve(text_.size());
     for (uint32_t index = 0; index < songs_.size(); ++index) {
         for (const auto field : {FoldedTitle(index), FoldedSinger(index), FoldedAlbum(index)}) {
-            for (size_t i = 0; i + 3 <= field.size(); ++i) {
-                holders.push_back(static_cast<uint64_t>(Trigram(field.data() + i)) << 32 | index);
-            }
+            trigrams_.Add(field, index);
         }
     }
-    SortByTrigram(holders);
-    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-    songsOf_.reserve(holders.size());
-    for (const uint64_t holder : holders) {
-        const auto trigram = static_cast<uint32_t>(holder >> 32);
-        if (trigrams_.empty() || trigrams_.back() != trigram) {
-            trigrams_.push_back(trigram);
-            firsts_.push_back(static_cast<uint32_t>(songsOf_.size()));
-        }
-        songsOf_.push_back(static_cast<uint32_t>(holder));
-    }
-    firsts_.push_back(static_cast<uint32_t>(songsOf_.size()));
+    trigrams_.Seal();
 
     std::vector<std::pair<uint32_t, std::string>> singers;
     for (auto& [name, count] : singerCounts) singers.emplace_back(count, name);
@@ -275,19 +242,12 @@ size_t Catalogue::RecordAt(size_t offset, size_t from) const {
            1;
 }
 
-std::span<const uint32_t> Catalogue::SongsHolding(uint32_t trigram) const {
-    const auto at = std::lower_bound(trigrams_.begin(), trigrams_.end(), trigram);
-    if (at == trigrams_.end() || *at != trigram) return {};
-    const auto k = static_cast<size_t>(at - trigrams_.begin());
-    return std::span(songsOf_).subspan(firsts_[k], firsts_[k + 1] - firsts_[k]);
-}
-
 template <class Visit>
 void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
     if (needle.size() >= 3) {
         std::span<const uint32_t> fewest;
         for (size_t i = 0; i + 3 <= needle.size(); ++i) {
-            const auto songs = SongsHolding(Trigram(needle.data() + i));
+            const auto songs = trigrams_.SongsHolding(TrigramIndex::Trigram(needle.data() + i));
             if (songs.empty()) return;
             if (i == 0 || songs.size() < fewest.size()) fewest = songs;
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "charts.h"
+#include "trigram_index.h"
 
 namespace catalogue {
 
@@ -120,8 +121,6 @@ class Catalogue {
     std::string_view FoldedAlbum(size_t index) const;
     // The record holding text_[offset], searched onwards from record `from` (hits come in order).
     size_t RecordAt(size_t offset, size_t from) const;
-    // The songs holding a three-byte sequence; empty when none does.
-    std::span<const uint32_t> SongsHolding(uint32_t trigram) const;
     enum Field { kTitle, kSinger, kAlbum };
     // Calls visit(index, field) once per song whose folded title, singer or album holds
     // `needle`, in index order; `field` is the first that holds it.
@@ -138,12 +137,8 @@ class Catalogue {
     std::vector<uint32_t> singerEnds_;  // the separator between singer and album
     // Folded "title\x1Fsinger\x1Falbum\x1E" of every song, searched as one block.
     std::string text_;
-    // Every three-byte sequence of a folded title, singer or album, sorted; the songs holding
-    // trigrams_[k] are songsOf_[firsts_[k]] up to songsOf_[firsts_[k + 1]], in index order. A
-    // search only looks at the songs of its rarest sequence.
-    std::vector<uint32_t> trigrams_;
-    std::vector<uint32_t> firsts_;
-    std::vector<uint32_t> songsOf_;
+    // The three-byte sequences of every folded title, singer and album.
+    TrigramIndex trigrams_;
     KeyIndex exact_;       // title and singer
     KeyIndex foldedKeys_;  // folded title and singer
     KeyIndex titleOnly_;   // title

@@ -1,5 +1,7 @@
 #include "connection_stream.h"
 
+#include "common/text_basics.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,21 +31,10 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
-std::string_view TrimSpace(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool ParseLength(std::string_view text, size_t& length) {
-    if (text.empty() || text.size() > 18) return false;
-    length = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        length = length * 10 + static_cast<size_t>(c - '0');
-    }
-    return true;
+    const std::optional<uint64_t> value = ParseDecimal(text, 18);
+    if (value) length = static_cast<size_t>(*value);
+    return value.has_value();
 }
 
 // Whether httplib reads `value` (a Range header's, as it came) without failing.
@@ -189,7 +180,7 @@ void ConnectionStream::Inspect(std::string_view line) {
     const size_t colon = line.find(':');
     if (firstLine_ || colon == std::string_view::npos) return;
     const auto name = line.substr(0, colon);
-    const auto value = TrimSpace(line.substr(colon + 1));
+    const auto value = Trim(line.substr(colon + 1));
     if (SameName(name, "Content-Length")) {
         size_t length = 0;
         if (!ParseLength(value, length) || (lengthKnown_ && length != bodyLength_)) {

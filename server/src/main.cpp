@@ -67,7 +67,7 @@ std::string ReadSecret(const std::string& file) {
 // The secret on the first line read from the inherited descriptor `fd`, which is closed.
 std::string ReadSecretFrom(const std::string& fdText) {
     uint32_t fd = 0;
-    if (!catalogue::ParseDecimal(fdText, fd)) return {};
+    if (!ParseDecimal(fdText, fd)) return {};
     constexpr size_t kMaxSecretBytes = 4096;
     std::string text;
     char buffer[256];
@@ -89,7 +89,7 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
         host = host.substr(1, host.size() - 2);
     }
     uint32_t p;
-    if (host.empty() || !catalogue::ParseDecimal(text.substr(colon + 1), p) || p > 65535) {
+    if (host.empty() || !ParseDecimal(text.substr(colon + 1), p) || p > 65535) {
         return false;
     }
     port = static_cast<int>(p);
@@ -98,7 +98,7 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
 
 int Tag(int argc, char** argv) {
     uint32_t year = 0;
-    if (argc != 7 || (argv[6][0] != '\0' && !catalogue::ParseDecimal(argv[6], year))) {
+    if (argc != 7 || (argv[6][0] != '\0' && !ParseDecimal(argv[6], year))) {
         std::cerr << kUsage;
         return 2;
     }

@@ -1,5 +1,7 @@
 #include "scan.h"
 
+#include "common/audio_types.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <taglib/fileref.h>
@@ -19,8 +21,6 @@
 namespace catalogue {
 namespace {
 
-constexpr std::array<std::string_view, 6> kAudioExtensions = {".mp3", ".wma",  ".wav",
-                                                              ".ogg", ".flac", ".m4a"};
 constexpr std::array<std::string_view, 3> kLyricsExtensions = {".lrc", ".LRC", ".Lrc"};
 
 std::string Lower(std::string_view text) {
@@ -39,9 +39,10 @@ std::string_view Extension(std::string_view name) {
 }
 
 bool IsAudio(std::string_view name) {
+    // The types the service serves; the extension without its dot.
     const auto ext = Lower(Extension(name));
-    return std::find(kAudioExtensions.begin(), kAudioExtensions.end(), ext) !=
-           kAudioExtensions.end();
+    const AudioType* type = ext.empty() ? nullptr : AudioTypeOf(std::string_view(ext).substr(1));
+    return type != nullptr && !type->servedAs.empty();
 }
 
 bool IsLyrics(std::string_view name) {

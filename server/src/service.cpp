@@ -1,5 +1,7 @@
 #include "service.h"
 
+#include "common/audio_types.h"
+
 #include <httplib.h>
 #include <sys/stat.h>
 
@@ -72,13 +74,9 @@ bool UsableHost(std::string_view host) {
 std::string ContentType(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
     for (auto& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
-    if (ext == ".mp3") return "audio/mpeg";
-    if (ext == ".wma") return "audio/x-ms-wma";
-    if (ext == ".wav") return "audio/wav";
-    if (ext == ".ogg") return "audio/ogg";
-    if (ext == ".flac") return "audio/flac";
-    if (ext == ".m4a") return "audio/mp4";
-    return "application/octet-stream";
+    const AudioType* type = ext.empty() ? nullptr : AudioTypeOf(std::string_view(ext).substr(1));
+    if (type == nullptr || type->servedAs.empty()) return "application/octet-stream";
+    return std::string(type->servedAs);
 }
 
 // The texts a raw title may stand for, most likely first: the client's own escaping undone,

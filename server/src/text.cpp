@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include "common/scripts.h"
+
 #include <cstddef>
 
 namespace catalogue {
@@ -247,48 +249,19 @@ std::string LyricsToUtf8(std::string_view text) {
 }
 
 bool HasHan(std::string_view text) {
-    return AnyCodePoint(text, [](char32_t c) {
-        return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
-               (c >= 0x20000 && c <= 0x2A6DF) || (c >= 0xF900 && c <= 0xFAFF);
-    });
+    return AnyCodePoint(text, IsHan);
 }
 
 bool HasKana(std::string_view text) {
-    return AnyCodePoint(text, [](char32_t c) { return c >= 0x3040 && c <= 0x30FF; });
+    return AnyCodePoint(text, IsKana);
 }
 
 bool HasHangul(std::string_view text) {
-    return AnyCodePoint(text, [](char32_t c) {
-        return (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) ||
-               (c >= 0x3130 && c <= 0x318F);
-    });
+    return AnyCodePoint(text, IsHangul);
 }
 
 bool HasLatinLetter(std::string_view text) {
-    return AnyCodePoint(text, [](char32_t c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
-    });
-}
-
-std::string_view Trim(std::string_view text) {
-    const auto isSpace = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-    };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool ParseDecimal(std::string_view text, uint32_t& value) {
-    if (text.empty() || text.size() > 9) return false;
-    uint32_t v = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint32_t>(c - '0');
-    }
-    value = v;
-    return true;
+    return AnyCodePoint(text, IsLatinLetter);
 }
 
 uint64_t Mix64(uint64_t x) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_basics.h"
+
 namespace catalogue {
 
 // Lower-cases ASCII, Latin-1, Latin Extended-A, basic Greek and Cyrillic and full-width Latin
@@ -37,11 +39,6 @@ bool HasHan(std::string_view text);
 bool HasKana(std::string_view text);
 bool HasHangul(std::string_view text);
 bool HasLatinLetter(std::string_view text);
-
-std::string_view Trim(std::string_view text);
-
-// A plain non-negative decimal number without sign or leading '+', at most 9 digits.
-bool ParseDecimal(std::string_view text, uint32_t& value);
 
 uint64_t Mix64(uint64_t x);
 uint64_t HashBytes(std::string_view bytes);

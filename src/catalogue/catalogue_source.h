@@ -17,6 +17,12 @@ struct SongRef {
     std::string path;    // a local file's; empty for the catalogue's songs
 };
 
+// Whether a row holds a song to play, download or find lyrics for: a title of one byte or none
+// is a row the lists use for something else.
+inline bool IsSong(const SongRef& song) {
+    return song.title.size() > 1;
+}
+
 // "singer - title" as the window shows what plays; the title alone without a singer (a file
 // without tags).
 inline std::string ShownTitle(const SongRef& song) {

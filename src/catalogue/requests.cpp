@@ -1,6 +1,7 @@
 #include "catalogue/requests.h"
 
 #include "catalogue/text.h"
+#include "common/text_basics.h"
 
 namespace {
 std::string Address(const std::string& host, const std::string& pathAndQuery) {
@@ -21,8 +22,7 @@ std::string SongLocationUrl(const std::string& host, const std::string& songQuer
 }
 
 bool IsPlainDecimal(const std::string& text) {
-    return !text.empty() && text.size() <= 18 &&
-           text.find_first_not_of("0123456789") == std::string::npos;
+    return ParseDecimal(text, 18).has_value();
 }
 
 std::vector<std::string> LyricsDirectoryParts(const std::string& lyricsId) {

@@ -1,6 +1,8 @@
 #include "catalogue/subsonic_charts.h"
 
 #include "catalogue/text.h"
+#include "common/chart_table.h"
+#include "common/scripts.h"
 
 #include <QList>
 #include <QString>
@@ -10,51 +12,54 @@ namespace {
 
 using Chart = SubsonicChart;
 
+SubsonicChart::Script ScriptOf(catalogue::Script script) {
+    switch (script) {
+        case catalogue::Script::kHan:
+            return Chart::Han;
+        case catalogue::Script::kKana:
+            return Chart::Kana;
+        case catalogue::Script::kHangul:
+            return Chart::Hangul;
+        case catalogue::Script::kLatin:
+            return Chart::Latin;
+    }
+    return Chart::Han;
+}
+
+// The nearest calls to a rule of the chart table. A chart of years takes its first line's years.
+Chart ChartOf(const catalogue::ChartRule& rule) {
+    Chart chart;
+    chart.limit = rule.limit;
+    if (rule.newest) return chart.kind = Chart::Newest, chart;
+    bool genresOnly = true;
+    for (const catalogue::ChartLine& line : rule.lines) {
+        if (line.all) return chart.kind = Chart::Random, chart;
+        if (line.yearFrom != 0 || line.yearTo != 0) {
+            chart.kind = Chart::Years;
+            chart.fromYear = line.yearFrom;
+            chart.toYear = line.yearTo;
+            return chart;
+        }
+        chart.words.insert(chart.words.end(), line.genres.begin(), line.genres.end());
+        chart.singerWords.insert(chart.singerWords.end(), line.singers.begin(), line.singers.end());
+        if (line.hasScript) chart.scripts.push_back(ScriptOf(line.script));
+        genresOnly = genresOnly && !line.hasScript && line.singers.empty();
+    }
+    chart.kind = genresOnly ? Chart::Genres : Chart::Filtered;
+    return chart;
+}
+
 const std::map<std::string, Chart>& Charts() {
-    static const std::map<std::string, Chart> charts = {
-        {"5",
-         {Chart::Genres,
-          {"easy listening", "new age", "ambient", "classical", "instrumental", "lounge", "chill",
-           "轻音乐", "纯音乐"}}},
-        {"6",
-         {Chart::Genres,
-          {"comedy", "spoken", "speech", "audiobook", "相声", "曲艺", "小品", "评书", "戏曲"}}},
-        {"7", {Chart::Genres, {"children", "kids", "nursery", "儿歌", "少儿", "童谣"}}},
-        {"8",
-         {Chart::Genres,
-          {"chinese", "民乐", "民族", "国乐", "traditional", "ethnic", "guzheng", "erhu", "古筝",
-           "二胡"}}},
-        {"112", {Chart::Filtered, {}, 0, 0, {Chart::Latin}}},
-        {"103",
-         {Chart::Filtered,
-          {"duet", "对唱"},
-          0,
-          0,
-          {},
-          {"&", "/", "、", "feat.", "ft.", "与", "+"}}},
-        {"100",
-         {Chart::Genres,
-          {"soundtrack", "film", "movie", "score", "musical", "ost", "影视", "原声", "电影",
-           "电视"}}},
-        {"106", {Chart::Genres, {"folk", "acoustic", "singer-songwriter", "民谣", "校园"}}},
-        {"102", {Chart::Years, {}, 0, 1999}},
-        {"107", {Chart::Years, {}, 0, 1989}},
-        {"17", {Chart::Random, {}, 0, 0, {}, {}, 50}},
-        {"2", {Chart::Newest}},
-        {"1", {Chart::Filtered, {}, 0, 0, {Chart::Han}}},
-        {"3", {Chart::Random, {}, 0, 0, {}, {}, 500}},
-        {"4",
-         {Chart::Genres,
-          {"dance", "electronic", "electro", "techno", "house", "trance", "disco", "edm", "club",
-           "dj", "舞曲", "电子"}}},
-        {"113",
-         {Chart::Filtered,
-          {"j-pop", "k-pop", "jpop", "kpop", "anime", "j-rock", "enka", "日韩", "日本", "韩国"},
-          0,
-          0,
-          {Chart::Kana, Chart::Hangul}}},
-        {"110", {Chart::Genres, {"rock", "metal", "punk", "grunge", "摇滚"}}},
-    };
+    static const std::map<std::string, Chart> charts = [] {
+        catalogue::ChartTable table;
+        std::string error;
+        // The terms stay as written: ContainsAnyWord folds both sides.
+        catalogue::ParseChartTable(catalogue::BuiltinChartText(), table, error,
+                                   [](std::string_view term) { return std::string(term); });
+        std::map<std::string, Chart> byId;
+        for (const auto& [id, rule] : table) byId[std::to_string(id)] = ChartOf(rule);
+        return byId;
+    }();
     return charts;
 }
 
@@ -65,15 +70,10 @@ struct Scripts {
 Scripts ScriptsOf(const std::string& text) {
     Scripts found;
     for (const uint c : QString::fromStdString(text).toUcs4()) {
-        if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF))
-            found.han = true;
-        else if (c >= 0x3040 && c <= 0x30FF)
-            found.kana = true;
-        else if ((c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x1100 && c <= 0x11FF) ||
-                 (c >= 0x3130 && c <= 0x318F))
-            found.hangul = true;
-        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F))
-            found.latin = true;
+        found.han = found.han || IsHan(c);
+        found.kana = found.kana || IsKana(c);
+        found.hangul = found.hangul || IsHangul(c);
+        found.latin = found.latin || IsLatinLetter(c);
     }
     return found;
 }

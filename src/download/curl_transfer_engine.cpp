@@ -1,21 +1,20 @@
 #include "download/curl_transfer_engine.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/tls_pin.h"
 #include "catalogue/wire_address.h"
+#include "common/text_basics.h"
+#include "download/part_file.h"
 #include "state/origin_access_book.h"
 
 namespace {
@@ -24,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 // libcurl hands over at most this much per write call; large reads mean fewer calls and syscalls.
 constexpr long kReceiveBufferSize = 512 * 1024;
-// Small pieces are gathered up to this size before they are written.
-constexpr size_t kWriteBufferSize = 1024 * 1024;
 constexpr long kMaxRedirects = 5;
 constexpr auto kSpeedSlot = std::chrono::milliseconds(100);
 
@@ -38,115 +35,16 @@ int64_t CurrentSpeedSlot() {
     return Clock::now().time_since_epoch() / kSpeedSlot;
 }
 
-std::string_view TrimSpace(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // A plain decimal number; anything else (sign, spaces inside, overflow) is no length at all.
 std::optional<int64_t> ParseLength(std::string_view s) {
-    if (s.empty() || s.size() > 18) return std::nullopt;
-    int64_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    const std::optional<uint64_t> value = ParseDecimal(s, 18);
+    if (!value) return std::nullopt;
+    return static_cast<int64_t>(*value);
 }
-
-// A new file beside the target that becomes the target only through Commit; otherwise it is
-// removed when the object goes away.
-class PartFile {
-  public:
-    PartFile() = default;
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    ~PartFile() { Discard(); }
-
-    bool Open(const std::string& target) {
-        const size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        if (base.empty()) return false;
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
-            // Same folder as the target so that the final rename cannot cross file systems; the
-            // name is cut to stay within the usual 255-byte limit.
-            std::string path = dir + "." + base.substr(0, 200) + suffix;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                fd_ = fd;
-                path_ = std::move(path);
-                buffer_.reset(new char[kWriteBufferSize]);
-                return true;
-            }
-            if (errno != EEXIST) return false;
-        }
-        return false;
-    }
-
-    bool Write(const char* data, size_t n) {
-        if (used_ + n > kWriteBufferSize && !Flush()) return false;
-        // A large piece goes straight to the file: copying it first would only cost time.
-        if (used_ == 0 && n >= kWriteBufferSize / 2) return WriteAll(data, n);
-        std::memcpy(buffer_.get() + used_, data, n);
-        used_ += n;
-        return true;
-    }
-
-    // No fsync: a song can be fetched again, and syncing would tie every download to the disk's
-    // pace. The rename is what keeps a partial body from ever showing under the target's name.
-    bool Commit(const std::string& target) {
-        if (!Flush()) return false;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return false;
-        if (::rename(path_.c_str(), target.c_str()) != 0) return false;
-        path_.clear();
-        return true;
-    }
-
-    void Discard() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        if (!path_.empty()) ::unlink(path_.c_str());
-        path_.clear();
-    }
-
-  private:
-    bool Flush() {
-        const size_t n = used_;
-        used_ = 0;
-        return WriteAll(buffer_.get(), n);
-    }
-
-    bool WriteAll(const char* data, size_t n) {
-        while (n > 0) {
-            const ssize_t written = ::write(fd_, data, n);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            data += written;
-            n -= static_cast<size_t>(written);
-        }
-        return true;
-    }
-
-    int fd_ = -1;
-    std::string path_;
-    std::unique_ptr<char[]> buffer_;
-    size_t used_ = 0;
-};
 
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -326,7 +224,7 @@ class CurlTransferEngine::Transfer {
 
     void ReportTotal(int64_t total) {
         totalReported_ = true;
-        if (task_.eventCallback) task_.eventCallback(TotalSizeKnown, 0, total, 0, 0);
+        if (task_.eventCallback) task_.eventCallback(TransferEvent::SizeKnown(total));
     }
 
     // For FTP the size comes from libcurl; HTTP lengths come from the headers read here.
@@ -343,7 +241,7 @@ class CurlTransferEngine::Transfer {
         auto& t = *static_cast<Transfer*>(self);
         const size_t n = size * count;
         if (t.engine_.StopRequested(t.id_)) return 0;
-        const std::string_view line = TrimSpace(std::string_view(data, n));
+        const std::string_view line = Trim(std::string_view(data, n));
         if (StartsWithNoCase(line, "HTTP/")) {
             const size_t space = line.find(' ');
             t.status_ = 0;
@@ -360,7 +258,7 @@ class CurlTransferEngine::Transfer {
             }
             t.status_ = 0;
         } else if (t.status_ != 0 && StartsWithNoCase(line, "content-length:")) {
-            t.headerLength_ = ParseLength(TrimSpace(line.substr(15))).value_or(-1);
+            t.headerLength_ = ParseLength(Trim(line.substr(15))).value_or(-1);
         } else if (t.status_ != 0 && StartsWithNoCase(line, "transfer-encoding:")) {
             t.headerChunked_ = true;
         }
@@ -495,7 +393,7 @@ void CurlTransferEngine::WorkerLoop() {
         }
         // The transfer's file is gone or in place before anyone hears of the end.
         if (next.task.eventCallback)
-            next.task.eventCallback(TransferEnded, outcome, 0, systemError, httpStatus);
+            next.task.eventCallback(TransferEvent::Ended(outcome, systemError, httpStatus));
     }
 }
 

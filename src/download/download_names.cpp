@@ -1,21 +1,18 @@
 #include "download/download_names.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
+
+#include "common/audio_types.h"
 
 namespace {
 
 // Audio types whose usual extension is longer than three bytes: cut, it would name no type.
-constexpr std::array<std::string_view, 5> kLongAudioExtensions = {"flac", "opus", "mpeg", "aiff",
-                                                                  "webm"};
-
 bool IsLongAudioExtension(std::string word) {
     std::transform(word.begin(), word.end(), word.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(kLongAudioExtensions.begin(), kLongAudioExtensions.end(), word) !=
-           kLongAudioExtensions.end();
+    return word.size() > 3 && AudioTypeOf(word) != nullptr;
 }
 
 }  // namespace

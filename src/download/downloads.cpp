@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catalogue/catalogue_source.h"
+#include "common/text_basics.h"
 #include "download/download_names.h"
 #include "notify/failure_text.h"
 #include "notify/notices.h"
@@ -18,12 +19,6 @@ std::string TransferFailureText(int systemError, int httpStatus) {
     if (systemError != 0) return SystemErrorText(systemError);
     if (httpStatus >= 300) return "服务器回答 HTTP " + std::to_string(httpStatus);
     return "连接失败、中断或超时";
-}
-
-std::string TrimSpaces(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace
@@ -44,7 +39,7 @@ void Downloads::StartDownload() {
         return;
     }
     const SongRef song = source_.SongOfRow(row);
-    if (song.title.size() <= 1) return;
+    if (!IsSong(song)) return;
     source_.Locate(CatalogueSource::Purpose::Download, song, [this](const SongLocation& location) {
         if (location.address.empty()) {
             dialogs_.MessageBox("抱歉,该歌曲地址未找到!", "提示", Dialogs::NoIcon);
@@ -70,7 +65,7 @@ void Downloads::SaveSong(const std::string& source, const std::string& offered, 
     // The program may have ended while the dialog was open.
     if (!state_.transferEngine) return;
     // The playing song may have changed while the dialog was open: save what plays now.
-    const std::string address = TrimSpaces(playingSong ? player.URL() : source);
+    const std::string address = std::string(Trim(playingSong ? player.URL() : source));
     state_.downloadSourceUrl = source_.ShownAddress(address);
 
     TransferTask& task = *state_.transferTask;
@@ -85,11 +80,9 @@ void Downloads::SaveSong(const std::string& source, const std::string& offered, 
     task.field12 = 20480;
     // The engine calls back on its own thread; the event is handed to this thread before any
     // control is touched. The engine is joined at exit before this object goes.
-    task.eventCallback = [this](int kind, int a, int64_t b, int c, int d) {
+    task.eventCallback = [this](const TransferEvent& event) {
         QMetaObject::invokeMethod(
-            this, [this, kind, a, b, c, d] { OnTransferEvent(kind, a, b, c, d); },
-            Qt::QueuedConnection);
-        return 0;
+            this, [this, event] { OnTransferEvent(event); }, Qt::QueuedConnection);
     };
     state_.transferEngine->StartTask(task);
 
@@ -120,15 +113,17 @@ void Downloads::ShowDownloadProgress() {
     }
 }
 
-int Downloads::OnTransferEvent(int kind, int a, int64_t b, int c, int d) {
-    if (kind == TotalSizeKnown) state_.downloadTotalBytes = static_cast<double>(b);
-    if (kind != TransferEnded) return 0;
+void Downloads::OnTransferEvent(const TransferEvent& event) {
+    if (event.kind == TotalSizeKnown)
+        state_.downloadTotalBytes = static_cast<double>(event.totalSize);
+    if (event.kind != TransferEnded) return;
     window_.下载项->setVisible(true);
     window_.下载透明标签->show();
     window_.停止下载项->setVisible(false);
     window_.停止下载标签->hide();
     window_.下载时钟->setInterval(0);
     // A stopped or failed transfer is not reported as finished.
+    const TransferOutcome a = event.outcome;
     const char* outcome = a == TransferFinished  ? "歌曲下载完毕"
                           : a == TransferStopped ? "下载任务取消"
                                                  : "歌曲下载失败";
@@ -137,6 +132,5 @@ int Downloads::OnTransferEvent(int kind, int a, int64_t b, int c, int d) {
         notices_.DownloadFinished(state_.transferTask->targetPath);
     if (a == TransferFailed && state_.transferTask)
         notices_.DownloadFailed(state_.transferTask->sourceUrl, state_.transferTask->targetPath,
-                                TransferFailureText(c, d));
-    return 0;
+                                TransferFailureText(event.systemError, event.httpStatus));
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 struct AppState;
+struct TransferEvent;
 class CatalogueSource;
 class Dialogs;
 class MainWindow;
@@ -24,8 +25,8 @@ class Downloads : public QObject {
     void StopDownload();
     void ShowDownloadProgress();
     // Runs on the user-interface thread; the engine's callback hands events over to it. A failure
-    // is told with its reason: the local file's system error in c, the HTTP status in d.
-    int OnTransferEvent(int kind, int a, int64_t b, int c, int d);
+    // is told with its reason: the local file's system error or the HTTP status.
+    void OnTransferEvent(const TransferEvent& event);
 
   private:
     // Offers `offered` in the save dialog and hands the transfer to the engine.

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/text_basics.h"
+
 // Which of the paths given become rows of the list: each file as given, and for a folder the
 // audio files in it and below it (hidden ones left out), in path order. A path missing,
 // unreadable, neither a file nor a folder, or a folder without audio files is refused, with why.
@@ -24,6 +26,3 @@ FilesToAdd SortOutFiles(const std::vector<std::string>& paths,
 
 // The extensions of a file dialog's filter's "*.mp3" patterns, in lower case, each once.
 std::vector<std::string> FilterExtensions(const std::string& filter);
-
-// The lower-case extension of a path's last segment; empty when it has none.
-std::string ExtensionOf(const std::string& path);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/text_basics.h"
 #include "state/origin_access_book.h"
 
 namespace {
@@ -56,15 +57,6 @@ std::string AbsolutePath(const std::string& path) {
     if (ec) return {};
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir + path;
-}
-
-// The lower-case extension of the last segment of a path; empty when it has none.
-std::string ExtensionOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return {};
-    return AsciiLower(name.substr(dot + 1));
 }
 
 std::string PathOfUrl(const std::string& url) {

@@ -17,7 +17,7 @@
 
 void Transport::PlaySelectedRow() {
     const SongRef song = source_.SongOfRow(window_.播放列表框->selectedRow());
-    if (song.title.size() < 2) return;
+    if (!IsSong(song)) return;
     source_.Locate(CatalogueSource::Purpose::Play, song,
                    [this, song](const SongLocation& location) {
                        // The title is set before the address, so that the Playing state shows

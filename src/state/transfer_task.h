@@ -4,13 +4,28 @@
 #include <functional>
 #include <string>
 
-// Called by the transfer engine as (kind, a, b, c, d); returns 0.
-using TransferEventCallback = std::function<int(int kind, int a, int64_t b, int c, int d)>;
-
-// Transfer event kinds the program reads.
+// Transfer event kinds, with the engine's numbers.
 enum TransferEventKind : int { TotalSizeKnown = 3, TransferEnded = 4 };
-// Outcome carried in `a` of a TransferEnded event.
+// How a transfer ended.
 enum TransferOutcome : int { TransferFinished = 0, TransferStopped = 1, TransferFailed = 2 };
+
+// What the transfer engine tells of a transfer: its total size as soon as it is known, and its
+// end with the outcome and, for a failure, why.
+struct TransferEvent {
+    TransferEventKind kind = TransferEnded;
+    int64_t totalSize = 0;                       // TotalSizeKnown: bytes
+    TransferOutcome outcome = TransferFinished;  // TransferEnded
+    int systemError = 0;  // TransferEnded: the local file's system error (errno), 0 for none
+    int httpStatus = 0;   // TransferEnded: the final HTTP status, 0 for none
+
+    static TransferEvent SizeKnown(int64_t total) { return {TotalSizeKnown, total}; }
+    static TransferEvent Ended(TransferOutcome outcome, int systemError = 0, int httpStatus = 0) {
+        return {TransferEnded, 0, outcome, systemError, httpStatus};
+    }
+};
+
+// Called by the transfer engine with each event.
+using TransferEventCallback = std::function<void(const TransferEvent&)>;
 
 // The download task handed to the engine. The unnamed fields carry tuning values to the engine and
 // have no meaning of their own in the program; the defaults are the start-up values.

@@ -13,39 +13,39 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <algorithm>
 
+#include "common/audio_types.h"
 #include "state/local_paths.h"
 #include "ui/accessible_controls.h"
 #include "ui/focus_mark.h"
 #include "ui/seek_line.h"
 
-const std::array<ChartMenuEntry, 17> kChartMenu = {{
-    {"轻声音乐", "5"},
-    {"相声曲艺", "6"},
-    {"少儿歌曲", "7"},
-    {"中国民乐", "8"},
-    {"欧美金曲", "112"},
-    {"热门对唱", "103"},
-    {"影视金曲", "100"},
-    {"校园民谣", "106"},
-    {"经典老歌", "102"},
-    {"流金岁月", "107"},
-    {"分类试听", "17"},
-    {"新歌TOP100", "2"},
-    {"中文金曲榜", "1"},
-    {"歌曲TOP500", "3"},
-    {"流行DJ舞曲", "4"},
-    {"日韩流行风", "113"},
-    {"摇滚歌曲榜", "110"},
+// The captions and ids of common/charts.tsv, written there at configure time.
+constexpr std::array<ChartMenuEntry, 17> kChartMenu = {{
+#include "chart_menu.inc"
 }};
+static_assert(std::all_of(kChartMenu.begin(), kChartMenu.end(),
+                          [](const ChartMenuEntry& entry) {
+                              return entry.caption != nullptr && *entry.caption != '\0' &&
+                                     entry.listId != nullptr && *entry.listId != '\0';
+                          }),
+              "common/charts.tsv gives the menu fewer charts, or one without a caption");
 
 namespace {
 
 constexpr char kMusicFilter[] = "音乐文件(MP3,WMA,WAV,MID) (*.wav *.mid *.mp3 *.wma)";
 // The open dialog also offers every audio type the player plays.
-constexpr char kAllAudioFilter[] =
-    "所有音频文件 (*.mp3 *.mp2 *.wma *.wav *.flac *.ogg *.oga *.opus *.m4a *.aac *.ape *.wv"
-    " *.mka *.aif *.aiff *.ac3 *.mpc *.spx *.tta *.webm)";
+std::string AllAudioFilter() {
+    std::string filter = "所有音频文件 (";
+    for (const AudioType& type : AudioTypes()) {
+        if (!type.offered) continue;
+        if (filter.back() != '(') filter += ' ';
+        filter += "*.";
+        filter += type.extension;
+    }
+    return filter + ")";
+}
 
 template <typename W>
 W* Place(W* widget, const char* name, int left, int top, int width, int height) {
@@ -154,7 +154,7 @@ void MainWindow::CreateControls() {
     刷新透明标签->setCursor(Qt::PointingHandCursor);
     MP3切换时钟 = MakeTimer(this, "MP3切换时钟");
     打开对话框 = {CommonDialog::Open, "打开音乐文件",
-                  std::string(kMusicFilter) + ";;" + kAllAudioFilter, "", kAllAudioFilter};
+                  std::string(kMusicFilter) + ";;" + AllAudioFilter(), "", AllAudioFilter()};
     标签15 = MakePicture(this, "标签15", 572, 60, 8, 18);
     标签14 = MakePicture(this, "标签14", 0, 292, 7, 15);
     标签10 = MakePicture(this, "标签10", 573, 292, 7, 15);

@@ -16,7 +16,7 @@ Lyrics::~Lyrics() = default;
 void Lyrics::OpenLyrics() {
     const int row = window_.播放列表框->selectedRow();
     const SongRef song = source_.SongOfRow(row);
-    if (row < 0 || song.title.size() <= 1) return;
+    if (row < 0 || !IsSong(song)) return;
     source_.FindLyrics(song, [this](const LyricsAnswer& answer) { Show(answer); });
 }
 

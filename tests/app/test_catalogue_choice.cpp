@@ -28,6 +28,7 @@
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/process_gone.h"
+#include "support/program_stand_ins.h"
 #include "support/service_library.h"
 #include "support/subsonic_server.h"
 
@@ -45,15 +46,11 @@ const LibrarySong kSongs[] = {
 
 // The program as main() wires its catalogue; the player, mixer, dialogs and transfer engine are
 // stand-ins, as nothing here plays.
-struct Client {
+struct Client : StandIns {
     Client()
         : http({}, &access),
-          app(Platform{player, http, mixer, dialogs, opener, random, settings,
-                       [] { return std::make_unique<FakeTransferEngine>(); }, CatalogueEndpoints{},
-                       [] { return true; }, [] {}, secrets, serverDialogs, std::nullopt,
-                       [](const SubsonicAccount&) {
-                           return std::optional<SubsonicSecret>({kPassword, {}});
-                       }}),
+          app(WithSecret(
+              Wire(player, http, opener, [] { return std::make_unique<FakeTransferEngine>(); }))),
           bundled(app, access, CATALOGUE_BINARY),
           choice(app, access, bundled) {}
     ~Client() {
@@ -73,24 +70,19 @@ struct Client {
         };
         app.window.服务器设置项->choose();
     }
-    std::set<std::string> Titles() {
-        std::set<std::string> out;
-        ResultList& list = *app.window.播放列表框;
-        for (int r = 0; r < list.rowCount(); ++r) out.insert(list.cellText(r, 2));
-        return out;
+    std::set<std::string> Titles() { return ListedTitles(*app.window.播放列表框); }
+    static Platform WithSecret(Platform platform) {
+        platform.subsonicSecret = [](const SubsonicAccount&) {
+            return std::optional<SubsonicSecret>({kPassword, {}});
+        };
+        return platform;
     }
     QString Tooltip() const { return app.window.toolTip(); }
 
     OriginAccessBook access;
     FakePlayer player;
     CurlHttpClient http;
-    FakeMixer mixer;
-    FakeDialogs dialogs;
     FakeUrlOpener opener;
-    SeededRandom random;
-    IniSettingsStore settings;
-    MemorySecretStore secrets;
-    FakeServerDialogs serverDialogs;
     TamboroApp app;
     BundledCatalogue bundled;
     CatalogueChoice choice;

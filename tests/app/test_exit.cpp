@@ -73,8 +73,8 @@ class TestExit : public QObject {
         QueueWayOut(w, way);
         for (Timer* timer : w.findChildren<Timer*>())
             QMetaObject::invokeMethod(timer, "tick", Qt::QueuedConnection);
-        transferEvent(TotalSizeKnown, 0, 1000, 0, 0);
-        transferEvent(TransferEnded, TransferFinished, 0, 0, 0);
+        transferEvent(TransferEvent::SizeKnown(1000));
+        transferEvent(TransferEvent::Ended(TransferFinished));
         QMetaObject::invokeMethod(w.暂停图形按钮, "click", Qt::QueuedConnection);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();

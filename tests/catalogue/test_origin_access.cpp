@@ -54,9 +54,8 @@ class TestOriginAccess : public QObject {
             TransferTask task;
             task.sourceUrl = url;
             task.targetPath = dir_.filePath("saved.wav").toStdString();
-            task.eventCallback = [&outcome](int kind, int a, int64_t, int, int) {
-                if (kind == TransferEnded) outcome = a;
-                return 0;
+            task.eventCallback = [&outcome](const TransferEvent& event) {
+                if (event.kind == TransferEnded) outcome = event.outcome;
             };
             engine.StartTask(task);
             (void)QTest::qWaitFor([&outcome] { return outcome >= 0; }, kTimeout);

@@ -658,7 +658,7 @@ void TestSubsonicCatalogue::failuresAreToldWithoutCredentials() {
     c.h.dialogs.answers.push_back({true, "/tmp/song.flac"});
     c.h.app->downloads.StartDownload();
     QVERIFY(c.h.drain());
-    c.h.app->downloads.OnTransferEvent(TransferEnded, TransferFailed, 0, 0, 404);
+    c.h.app->downloads.OnTransferEvent(TransferEvent::Ended(TransferFailed, 0, 404));
     c.h.fixture.stop();
     c.search("夜曲");
     QVERIFY(QTest::qWaitFor([&] { return desktop.notices.size() >= 3; }, 10000));

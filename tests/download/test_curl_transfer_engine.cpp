@@ -54,13 +54,12 @@ struct Event {
 class EventLog {
   public:
     TransferEventCallback Callback() {
-        return [this](int kind, int a, int64_t b, int, int d) {
+        return [this](const TransferEvent& e) {
             {
                 std::lock_guard lock(mutex_);
-                events_.push_back({kind, a, b, d});
+                events_.push_back({e.kind, e.outcome, e.totalSize, e.httpStatus});
             }
             changed_.notify_all();
-            return 0;
         };
     }
     bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done,

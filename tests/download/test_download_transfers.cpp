@@ -47,16 +47,14 @@ class ObservedEngine : public TransferEngine {
 
     void StartTask(const TransferTask& task) override {
         TransferTask observed = task;
-        observed.eventCallback = [this, forward = task.eventCallback](int kind, int a, int64_t b,
-                                                                      int c, int d) {
-            const int result = forward(kind, a, b, c, d);
+        observed.eventCallback = [this, forward = task.eventCallback](const TransferEvent& event) {
+            forward(event);
             {
                 std::lock_guard lock(mutex_);
                 threads_.push_back(std::this_thread::get_id());
-                if (kind == TransferEnded) ++ends_;
+                if (event.kind == TransferEnded) ++ends_;
             }
             changed_.notify_all();
-            return result;
         };
         inner_.StartTask(observed);
     }

@@ -255,7 +255,7 @@ class TestDownloads : public QObject {
         h->dialogs.answers.push_back({true, "/music/Yo - X.mp3"});
         PressStart();
         QCOMPARE(h->fakeEngine->started.size(), size_t(1));
-        h->app->downloads.OnTransferEvent(TransferEnded, TransferFinished, 0, 0, 0);
+        h->app->downloads.OnTransferEvent(TransferEvent::Ended(TransferFinished));
 
         w().播放列表框->setSelectedRow(-1);
         PlaySong("Song", " http://media.test/m/song.wma ");
@@ -332,36 +332,37 @@ class TestDownloads : public QObject {
 
     // The end event's outcome; every other event leaves the controls alone.
     void transferEvents_data() {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("a");
+        QTest::addColumn<bool>("sizeKnown");
+        QTest::addColumn<int>("outcome");
         QTest::addColumn<bool>("ends");
         QTest::addColumn<std::string>("caption");
         const std::string unchanged = "速度1K/s,已完成(1%)";
-        QTest::newRow("finished") << 4 << 0 << true << std::string("歌曲下载完毕");
-        QTest::newRow("stopped") << 4 << 1 << true << std::string("下载任务取消");
-        QTest::newRow("failed") << 4 << 2 << true << std::string("歌曲下载失败");
-        QTest::newRow("total size") << 3 << 0 << false << unchanged;
-        for (const int kind : {-1, 0, 1, 2, 5, 99})
-            QTest::addRow("kind %d ignored", kind) << kind << 0 << false << unchanged;
+        QTest::newRow("finished") << false << 0 << true << std::string("歌曲下载完毕");
+        QTest::newRow("stopped") << false << 1 << true << std::string("下载任务取消");
+        QTest::newRow("failed") << false << 2 << true << std::string("歌曲下载失败");
+        QTest::newRow("total size") << true << 0 << false << unchanged;
     }
     void transferEvents() {
-        QFETCH(int, kind);
-        QFETCH(int, a);
+        QFETCH(bool, sizeKnown);
+        QFETCH(int, outcome);
         QFETCH(bool, ends);
         QFETCH(std::string, caption);
         StartPlayingSong();
         h->state().downloadTotalBytes = 0;
         w().下载提示透明标签->setCaption("速度1K/s,已完成(1%)");
 
-        QCOMPARE(h->app->downloads.OnTransferEvent(kind, a, 777, 0, 0), 0);
+        h->app->downloads.OnTransferEvent(
+            sizeKnown ? TransferEvent::SizeKnown(777)
+                      : TransferEvent::Ended(static_cast<TransferOutcome>(outcome)));
 
         QCOMPARE(this->caption(), caption);
         QVERIFY(ends ? DownloadIdle(w()) : DownloadRunning(w()));
-        QCOMPARE(h->state().downloadTotalBytes, kind == 3 ? 777.0 : 0.0);
         if (!ends) {
+            h->fakeEngine->received = 777 / 2;
             Tick();
-            QCOMPARE(this->caption(),
-                     kind == 3 ? std::string("速度0K/s,已完成(0%)") : std::string("正在连接中..."));
+            // The progress line measures against the size the engine told.
+            QCOMPARE(this->caption(), sizeKnown ? std::string("速度0K/s,已完成(50%)")
+                                                : std::string("正在连接中..."));
         }
     }
 
@@ -377,7 +378,7 @@ class TestDownloads : public QObject {
         QFETCH(int, a);
         QFETCH(std::string, caption);
         QVERIFY(DownloadIdle(w()));
-        QCOMPARE(h->app->downloads.OnTransferEvent(4, a, 0, 0, 0), 0);
+        h->app->downloads.OnTransferEvent(TransferEvent::Ended(static_cast<TransferOutcome>(a)));
         QVERIFY(DownloadIdle(w()));
         QCOMPARE(this->caption(), caption);
     }
@@ -387,14 +388,11 @@ class TestDownloads : public QObject {
     void callbackFromAnotherThreadIsHandedOver() {
         StartPlayingSong();
         const TransferEventCallback callback = h->fakeEngine->started.at(0).eventCallback;
-        int results[2] = {-1, -1};
         std::thread engineThread([&] {
-            results[0] = callback(TotalSizeKnown, 0, 5000, 0, 0);
-            results[1] = callback(TransferEnded, TransferFinished, 0, 0, 0);
+            callback(TransferEvent::SizeKnown(5000));
+            callback(TransferEvent::Ended(TransferFinished));
         });
         engineThread.join();
-        QCOMPARE(results[0], 0);
-        QCOMPARE(results[1], 0);
         QVERIFY(DownloadRunning(w()));
         QCOMPARE(h->state().downloadTotalBytes, 0.0);
 
@@ -444,11 +442,11 @@ class TestDownloads : public QObject {
         StartPlayingSong();
         auto& engine = *h->fakeEngine;
         engine.received = 100;
-        h->app->downloads.OnTransferEvent(TotalSizeKnown, 0, 0, 0, 0);
+        h->app->downloads.OnTransferEvent(TransferEvent::SizeKnown(0));
         Tick();
         QCOMPARE(caption(), std::string("正在连接中..."));
-        h->app->downloads.OnTransferEvent(TotalSizeKnown, 0, 2000, 0, 0);
-        h->app->downloads.OnTransferEvent(TransferEnded, TransferFinished, 0, 0, 0);
+        h->app->downloads.OnTransferEvent(TransferEvent::SizeKnown(2000));
+        h->app->downloads.OnTransferEvent(TransferEvent::Ended(TransferFinished));
         QCOMPARE(h->state().downloadTotalBytes, 2000.0);
 
         StartPlayingSong("/music/Again.mp3");
@@ -456,7 +454,7 @@ class TestDownloads : public QObject {
         engine.received = 500;
         Tick();
         QCOMPARE(caption(), std::string("速度0K/s,已完成(25%)"));
-        h->app->downloads.OnTransferEvent(TotalSizeKnown, 0, 1000, 0, 0);
+        h->app->downloads.OnTransferEvent(TransferEvent::SizeKnown(1000));
         Tick();
         QCOMPARE(caption(), std::string("速度0K/s,已完成(50%)"));
     }

@@ -39,6 +39,7 @@
 #include "support/fakes.h"
 #include "support/files.h"
 #include "support/process_gone.h"
+#include "support/program_stand_ins.h"
 #include "support/service_library.h"
 #include "support/stderr_capture.h"
 #include "views/lyrics_window.h"
@@ -58,7 +59,7 @@ const LibrarySong kSongs[] = {
 // The program as main() wires it, on libmpv, libcurl and the real transfer engine, with the
 // private-copy opener for lyrics; only the modal dialogs, the browser, the random source and the
 // mixer are stand-ins.
-struct Client {
+struct Client : StandIns {
     // `folder` is given as --library gives it; when it is only the remembered music folder, the
     // program first asks the built-in address who answers there.
     enum class Folder { Given, Remembered };
@@ -66,12 +67,10 @@ struct Client {
         : player("null"),
           http({}, &access),
           opener(browser, http, access),
-          app(Platform{player, http, mixer, dialogs, opener, random, settings,
-                       [this] {
-                           return std::make_unique<CurlTransferEngine>(CurlTransferLimits{},
-                                                                       &access);
-                       },
-                       CatalogueEndpoints{}, [] { return true; }, [] {}, secrets, serverDialogs}),
+          app(Wire(player, http, opener,
+                   [this] {
+                       return std::make_unique<CurlTransferEngine>(CurlTransferLimits{}, &access);
+                   })),
           bundled(app, access, CATALOGUE_BINARY) {
         player.setOriginAccess(&access);
         if (how == Folder::Remembered) WriteMusicFolder(settings, folder.toStdString());
@@ -84,11 +83,7 @@ struct Client {
     }
 
     ResultList& list() { return *app.window.播放列表框; }
-    std::set<std::string> Titles() {
-        std::set<std::string> out;
-        for (int r = 0; r < list().rowCount(); ++r) out.insert(list().cellText(r, 2));
-        return out;
-    }
+    std::set<std::string> Titles() { return ListedTitles(list()); }
     void SelectTitle(const std::string& title) {
         for (int r = 0; r < list().rowCount(); ++r)
             if (list().cellText(r, 2) == title) list().setSelectedRow(r);
@@ -99,12 +94,6 @@ struct Client {
     CurlHttpClient http;
     FakeUrlOpener browser;
     PrivateCopyOpener opener;
-    FakeMixer mixer;
-    FakeDialogs dialogs;
-    SeededRandom random;
-    IniSettingsStore settings;
-    MemorySecretStore secrets;
-    FakeServerDialogs serverDialogs;
     TamboroApp app;
     BundledCatalogue bundled;
 };

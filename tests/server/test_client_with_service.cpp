@@ -23,6 +23,7 @@
 #include "support/fake_accounts.h"
 #include "support/fakes.h"
 #include "support/files.h"
+#include "support/program_stand_ins.h"
 #include "support/service_library.h"
 #include "views/lyrics_window.h"
 
@@ -48,13 +49,12 @@ std::string ShownSinger(const LibrarySong& s) {
 
 // The real program pointed at the service, on libmpv, libcurl and the real transfer engine;
 // only the modal dialogs, the URL opener, the random source and the mixer are stand-ins.
-struct Client {
+struct Client : StandIns {
     explicit Client(const LiveServer& server)
         : player("null"),
-          app(Platform{player, http, mixer, dialogs, opener, random, settings,
-                       [] { return std::make_unique<CurlTransferEngine>(); },
-                       CatalogueEndpoints{server.host(), "http://" + server.host() + "/mp3.htm"},
-                       [] { return true; }, [] {}, secrets, serverDialogs}) {
+          app(Wire(
+              player, http, opener, [] { return std::make_unique<CurlTransferEngine>(); },
+              CatalogueEndpoints{server.host(), "http://" + server.host() + "/mp3.htm"})) {
         QObject::connect(&player, &MediaPlayer::PlayStateChange, &player,
                          [this](int state) { states.push_back(state); });
         app.OnMainWindowCreated();
@@ -87,13 +87,7 @@ struct Client {
 
     MpvPlayer player;
     CurlHttpClient http;
-    FakeMixer mixer;
-    FakeDialogs dialogs;
     FakeUrlOpener opener;
-    SeededRandom random;
-    IniSettingsStore settings;
-    MemorySecretStore secrets;
-    FakeServerDialogs serverDialogs;
     TamboroApp app;
     std::vector<int> states;
 };
