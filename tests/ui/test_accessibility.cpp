@@ -223,7 +223,7 @@ class TestAccessibility : public QObject {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(spoken.join('|'), QString("搜索内容|搜索|刷新|开始下载|歌曲列表|播放/暂停|停止|"
-                                           "音量|静音|打开"));
+                                           "静音|音量|打开"));
     }
 };
 
