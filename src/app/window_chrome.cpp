@@ -51,26 +51,33 @@ bool WindowChrome::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+// With a tray the window goes there straight away: a window the toolkit counts as minimised
+// while it is hidden is mapped iconic when shown again, and the window manager keeps it so.
 void WindowChrome::MinimiseWindow() {
-    window_.setWindowStateValue(2);
+    if (trayAvailable_())
+        HideToTray();
+    else
+        window_.setWindowStateValue(2);
 }
 
 void WindowChrome::OnWindowMoved() {
     // Without a notification area a hidden window could never come back: it stays on the task
-    // bar, minimised.
-    if (window_.windowStateValue() == 2 && trayAvailable_()) HideToTray();
+    // bar, minimised. A hidden window's late state news from the window manager is not a
+    // minimising by the user.
+    if (window_.windowStateValue() == 2 && window_.isVisible() && trayAvailable_()) HideToTray();
 }
 
 void WindowChrome::HideToTray() {
     window_.setVisible(false);
-    window_.setWindowStateValue(2);
     window_.隐藏项->setVisible(false);
     window_.显示项->setVisible(true);
 }
 
 void WindowChrome::ShowFromTray() {
-    window_.setVisible(true);
+    // Normal before it is mapped: the desktop's own minimising may have left the hidden window
+    // minimised, and mapped so it would stay iconic.
     window_.setWindowStateValue(1);
+    window_.setVisible(true);
     window_.显示项->setVisible(false);
     window_.隐藏项->setVisible(true);
 }

@@ -296,7 +296,7 @@ void MainWindow::CreateMenus() {
 void MainWindow::CreateTabOrder() {
     const std::array<QWidget*, 11> order = {搜索框,       搜索透明标签, 刷新透明标签, 下载透明标签,
                                             停止下载标签, 播放列表框,   暂停图形按钮, 停止图形按钮,
-                                            音量拖动,     图形按钮6,    打开图形按钮};
+                                            图形按钮6,    音量拖动,     打开图形按钮};
     for (QWidget* control : order)
         if (control->focusPolicy() == Qt::NoFocus) control->setFocusPolicy(Qt::TabFocus);
     for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);

@@ -20,8 +20,10 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const auto& row = rows_[index.row()];
     if (role == Qt::DisplayRole) return DisplayText(row[index.column()]);
+    // A row without a singer reads as its title alone.
     if (role == Qt::AccessibleTextRole && index.column() == kSongColumn)
-        return DisplayText(row[1]) + " - " + DisplayText(row[2]);
+        return row[1].empty() ? DisplayText(row[2])
+                              : DisplayText(row[1]) + " - " + DisplayText(row[2]);
     return {};
 }
 

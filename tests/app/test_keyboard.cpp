@@ -224,8 +224,8 @@ class TestKeyboard : public QObject {
             QTest::keyClick(focused, Qt::Key_Tab);
         }
         QCOMPARE(visited.join(' '), QString("搜索框 搜索透明标签 刷新透明标签 下载透明标签 "
-                                            "播放列表框 暂停图形按钮 停止图形按钮 音量拖动 "
-                                            "图形按钮6 打开图形按钮"));
+                                            "播放列表框 暂停图形按钮 停止图形按钮 图形按钮6 "
+                                            "音量拖动 打开图形按钮"));
         QCOMPARE(QApplication::focusWidget(), w().搜索框);
     }
 

@@ -69,11 +69,11 @@ class TestWindowChrome : public QObject {
         QTest::addColumn<bool>("hideItem");
         QTest::newRow("shown at start") << true << QStringList{} << true << 1 << false << true;
         QTest::newRow("minimise button hides in the tray")
-            << true << QStringList{"minimise button"} << false << 2 << true << false;
+            << true << QStringList{"minimise button"} << false << 1 << true << false;
         QTest::newRow("any minimising hides in the tray")
             << true << QStringList{"minimised by the desktop"} << false << 2 << true << false;
         QTest::newRow("hide item")
-            << true << QStringList{"hide item"} << false << 2 << true << false;
+            << true << QStringList{"hide item"} << false << 1 << true << false;
         QTest::newRow("double click on the icon brings it back")
             << true << QStringList{"minimise button", "tray event 2"} << true << 1 << false << true;
         QTest::newRow("show item brings it back")
@@ -82,7 +82,7 @@ class TestWindowChrome : public QObject {
             << true << QStringList{"minimise button", "click on the icon"} << true << 1 << false
             << true;
         QTest::newRow("single click while shown hides it")
-            << true << QStringList{"click on the icon"} << false << 2 << true << false;
+            << true << QStringList{"click on the icon"} << false << 1 << true << false;
         QTest::newRow("single click twice")
             << true << QStringList{"click on the icon", "click on the icon"} << true << 1 << false
             << true;
@@ -92,7 +92,7 @@ class TestWindowChrome : public QObject {
         QTest::newRow("double click while shown leaves it shown")
             << true << QStringList{"double click on the icon"} << true << 1 << false << true;
         QTest::newRow("unknown kind does nothing")
-            << true << QStringList{"minimise button", "tray event 7"} << false << 2 << true
+            << true << QStringList{"minimise button", "tray event 7"} << false << 1 << true
             << false;
         QTest::newRow("round trip twice")
             << true

@@ -133,6 +133,31 @@ class TestAccessibility : public QObject {
         QCOMPARE(headers, (QStringList{"序号", "歌手", "歌名"}));
     }
 
+    // A row's song cell reads as singer and title; a row without a singer as its title alone.
+    void songCellRead_data() {
+        QTest::addColumn<QString>("singer");
+        QTest::addColumn<QString>("heard");
+        QTest::newRow("with a singer") << "歌手甲"
+                                       << "歌手甲 - 第一首";
+        QTest::newRow("without a singer") << ""
+                                          << "第一首";
+    }
+    void songCellRead() {
+        QFETCH(QString, singer);
+        QFETCH(QString, heard);
+        ResultList& list = *w().播放列表框;
+        const int row = list.insertRow();
+        list.setCellText(row, 0, "1");
+        list.setCellText(row, 1, singer.toStdString());
+        list.setCellText(row, 2, "第一首");
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(&list)->tableInterface();
+        QVERIFY(table);
+        // The view lays its rows out on the event loop.
+        QTRY_VERIFY(table->cellAt(row, ResultModel::kSongColumn));
+        QCOMPARE(table->cellAt(row, ResultModel::kSongColumn)->text(QAccessible::Name), heard);
+    }
+
     // The properties window's rules are separators with nothing to read, and its path field
     // has a name.
     void propertiesWindowRead() {
@@ -198,7 +223,7 @@ class TestAccessibility : public QObject {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(spoken.join('|'), QString("搜索内容|搜索|刷新|开始下载|歌曲列表|播放/暂停|停止|"
-                                           "音量|静音|打开"));
+                                           "静音|音量|打开"));
     }
 };
 
