@@ -38,7 +38,10 @@ TamboroApp::TamboroApp(Platform platform_)
       properties(state, catalogue, nowPlaying),
       chrome(window, platform.trayAvailable, [this] { EndProgram(); }),
       accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
-      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
+      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs),
+      equaliser(state, platform.settings),
+      replayGain(state, platform.settings),
+      equaliserView(window, equaliser, replayGain) {
     InitAppState(state, platform.makeTransferEngine());
     if (subsonicCatalogue)
         subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };
@@ -110,6 +113,8 @@ void TamboroApp::OnMainWindowCreated() {
     state.playerSettings = ObtainSettings(player);
     state.playerNetwork = ObtainNetwork(player);
     autoAdvance.RestorePlaySettings();
+    equaliser.Restore();
+    replayGain.Restore();
     notices.songChangesShown = platform.settings.ReadText("Notify") != "假";
     window.ShapeFromBackground();
     // The toolkit's own style already matches the desktop: nothing to switch.

@@ -20,15 +20,18 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/equaliser.h"
 #include "playback/gapless_advance.h"
 #include "playback/local_rows.h"
 #include "playback/now_playing.h"
 #include "playback/play_notices.h"
 #include "playback/play_state_display.h"
+#include "playback/replay_gain.h"
 #include "playback/transport.h"
 #include "sound/volume_control.h"
 #include "state/app_state.h"
 #include "ui/main_window.h"
+#include "views/equaliser_window.h"
 #include "views/lyrics.h"
 #include "views/properties_window.h"
 
@@ -129,6 +132,9 @@ class TamboroApp {
     WindowChrome chrome;
     AccountSecrets accountSecrets;
     ServerSettings serverSettings;
+    Equaliser equaliser;
+    ReplayGain replayGain;
+    EqualiserView equaliserView;
 
   private:
     void BindEvents();

@@ -465,7 +465,7 @@ class TestKeyboard : public QObject {
         QMenu* main = w().菜单;
         QTRY_VERIFY(main->isVisible());
         QCOMPARE(Walk(main), (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "声道(&Y)",
-                                          "属性(&R)", "曲库来源(&W)"}));
+                                          "均衡器(&E)", "属性(&R)", "曲库来源(&W)"}));
         QVERIFY(WalkTo(main, "声道(&Y)"));
         QTest::keyClick(main, Qt::Key_Right);
         QTRY_VERIFY(w().声道->isVisible());

@@ -255,6 +255,8 @@ class TestSoundShapingHeard : public QObject {
             return std::abs(RmsDb(s, 0) - expected) < kToleranceDb;
         });
         QVERIFY(heard);
+        qInfo("heard %.2f dB against the untagged tone, expected %.2f dB",
+              RmsDb(*heard, 0) - kToneDb, expectedDb);
         QVERIFY2(std::abs(RmsDb(*heard, 0) - expected) < kToleranceDb,
                  qPrintable(QString("heard %1 dB, expected %2 dB")
                                 .arg(RmsDb(*heard, 0), 0, 'f', 2)
@@ -318,6 +320,10 @@ class TestSoundShapingHeard : public QObject {
         });
         QVERIFY(shaped);
         const Spectrum after = BandsDb(*shaped, 0);
+        qInfo(
+            "change heard with its quietest 20 ms %.1f dB below the median; bands heard %s; "
+            "wanted %s",
+            QuietestStretchDb(*change), qPrintable(Describe(after)), qPrintable(Describe(wanted)));
         for (size_t i = 0; i < after.size(); ++i)
             QVERIFY2(std::abs(after[i] - wanted[i]) <= 2,
                      qPrintable("heard " + Describe(after) + "; wanted " + Describe(wanted)));
