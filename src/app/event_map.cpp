@@ -95,6 +95,7 @@ void TamboroApp::BindEvents() {
     bind(w.右声道, &MenuItem::chosen, [this] { volume.SelectChannel(100, window.右声道); });
     bind(w.属性项, &MenuItem::chosen, [this] { properties.OpenPropertiesWindow(); });
     bind(w.服务器设置项, &MenuItem::chosen, [this] { serverSettings.OpenServerSettings(); });
+    bind(w.均衡器项, &MenuItem::chosen, [this] { equaliserView.OpenEqualiser(); });
     bind(w.搜索框, &QLineEdit::returnPressed, [this] { lists.SearchByKeyword(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { gaplessAdvance.Cancel(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });
@@ -115,6 +116,7 @@ void TamboroApp::BindEvents() {
     bind(w.音量减键, &QShortcut::activated, [this] { volume.StepVolumeKnob(-1); });
     bind(w.查找键, &QShortcut::activated, [this] { chrome.FocusSearchBox(); });
     bind(w.打开键, &QShortcut::activated, [this] { transport.OpenLocalFile(); });
+    bind(w.均衡器键, &QShortcut::activated, [this] { equaliserView.OpenEqualiser(); });
     bind(w.下载键, &QShortcut::activated, [this] { downloads.StartDownload(); });
     bind(w.退出键, &QShortcut::activated, [this] { chrome.ExitProgram(); });
     bind(w.菜单键, &QShortcut::activated, [this] { chrome.PopUpMenuAtFocus(); });

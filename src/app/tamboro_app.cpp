@@ -45,7 +45,10 @@ TamboroApp::TamboroApp(Platform platform_)
       scrobbleSettings({scrobbler, platform.settings, platform.secrets, platform.http,
                         platform.urlOpener,
                         platform.scrobbleDialogs ? *platform.scrobbleDialogs : qtScrobbleDialogs,
-                        platform.dialogs}) {
+                        platform.dialogs}),
+      equaliser(state, platform.settings),
+      replayGain(state, platform.settings),
+      equaliserView(window, equaliser, replayGain) {
     InitAppState(state, platform.makeTransferEngine());
     if (subsonicCatalogue)
         subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };
@@ -117,6 +120,8 @@ void TamboroApp::OnMainWindowCreated() {
     state.playerSettings = ObtainSettings(player);
     state.playerNetwork = ObtainNetwork(player);
     autoAdvance.RestorePlaySettings();
+    equaliser.Restore();
+    replayGain.Restore();
     notices.songChangesShown = platform.settings.ReadText("Notify") != "假";
     window.ShapeFromBackground();
     // The toolkit's own style already matches the desktop: nothing to switch.

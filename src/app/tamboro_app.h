@@ -20,11 +20,13 @@
 #include "notify/desktop_notifier.h"
 #include "notify/notices.h"
 #include "playback/auto_advance.h"
+#include "playback/equaliser.h"
 #include "playback/gapless_advance.h"
 #include "playback/local_rows.h"
 #include "playback/now_playing.h"
 #include "playback/play_notices.h"
 #include "playback/play_state_display.h"
+#include "playback/replay_gain.h"
 #include "playback/transport.h"
 #include "scrobble/scrobble_settings.h"
 #include "scrobble/scrobbler.h"
@@ -32,6 +34,7 @@
 #include "state/app_state.h"
 #include "ui/main_window.h"
 #include "ui/scrobble_settings_dialog.h"
+#include "views/equaliser_window.h"
 #include "views/lyrics.h"
 #include "views/properties_window.h"
 
@@ -137,6 +140,9 @@ class TamboroApp {
     Scrobbler scrobbler;
     QtScrobbleDialogs qtScrobbleDialogs;
     ScrobbleSettings scrobbleSettings;
+    Equaliser equaliser;
+    ReplayGain replayGain;
+    EqualiserView equaliserView;
 
   private:
     void BindEvents();

@@ -44,6 +44,8 @@ void LazyPlayer::loadEngine() {
         {[this](int state) { emit PlayStateChange(state); },
          [this](double position) { emit Seeked(position); }, [this] { emit MovedToPrepared(); }}));
     if (balance_) engine_->setBalance(*balance_);
+    if (replayGain_) engine_->setReplayGain(*replayGain_);
+    if (equalisation_) engine_->setEqualiser(*equalisation_);
 }
 
 std::string LazyPlayer::URL() const {
@@ -107,6 +109,20 @@ void LazyPlayer::setBalance(int balance) {
         engine_->setBalance(balance);
     else
         balance_ = balance;
+}
+
+void LazyPlayer::setReplayGain(const ReplayGainSetting& setting) {
+    if (engine_)
+        engine_->setReplayGain(setting);
+    else
+        replayGain_ = setting;
+}
+
+void LazyPlayer::setEqualiser(const Equalisation& equalisation) {
+    if (engine_)
+        engine_->setEqualiser(equalisation);
+    else
+        equalisation_ = equalisation;
 }
 
 int LazyPlayer::downloadProgress() const {

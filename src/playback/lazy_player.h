@@ -10,10 +10,11 @@ class OriginAccessBook;
 
 // The media player whose engine (the player module, with libmpv and FFmpeg) is loaded at the first
 // address assigned, so that the window, the lists and an idle program never map it. Until then it
-// is a fresh player: no address, Undefined, every figure empty or zero; a balance set meanwhile is
-// handed to the engine before its first load. Afterwards every call goes to the engine and its
-// play-state changes are raised here. A module that cannot be loaded leaves a player that answers
-// every address with Ready, as the engine does when libmpv cannot start, and a stop with Stopped.
+// is a fresh player: no address, Undefined, every figure empty or zero; a balance, ReplayGain or
+// equaliser set meanwhile is handed to the engine before its first load. Afterwards every call goes
+// to the engine and its play-state changes are raised here. A module that cannot be loaded leaves a
+// player that answers every address with Ready, as the engine does when libmpv cannot start, and a
+// stop with Stopped.
 class LazyPlayer : public MediaPlayer {
     Q_OBJECT
   public:
@@ -40,6 +41,8 @@ class LazyPlayer : public MediaPlayer {
     bool seek(double seconds) override;
 
     void setBalance(int balance) override;
+    void setReplayGain(const ReplayGainSetting& setting) override;
+    void setEqualiser(const Equalisation& equalisation) override;
 
     int downloadProgress() const override;
     int bufferingProgress() const override;
@@ -62,6 +65,8 @@ class LazyPlayer : public MediaPlayer {
     std::unique_ptr<MediaPlayer> engine_;
     bool loadTried_ = false;
     std::optional<int> balance_;
+    std::optional<ReplayGainSetting> replayGain_;
+    std::optional<Equalisation> equalisation_;
     // Only while there is no engine.
     std::string url_;
     int state_ = Undefined;

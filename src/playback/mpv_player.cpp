@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "common/text_basics.h"
+#include "playback/audio_filters.h"
 #include "state/origin_access_book.h"
 
 namespace {
@@ -146,6 +147,9 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
     };
     for (const auto& [name, value] : options) mpv_set_option_string(mpv_, name, value);
     if (!audioOutput.empty()) mpv_set_option_string(mpv_, "ao", audioOutput.c_str());
+    for (const auto& [name, value] : ReplayGainOptions({}))
+        mpv_set_option_string(mpv_, name.c_str(), value.c_str());
+    mpv_set_option_string(mpv_, "af", EqualiserFilter({}).c_str());
 
     if (mpv_initialize(mpv_) < 0) {
         mpv_terminate_destroy(mpv_);
@@ -387,6 +391,7 @@ void MpvPlayer::load() {
     }
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
+    if (equaliserStale_) applyEqualiserChain();
     const std::string options = loadOptions(target_, source_);
     currentOptions_ = options;
     const char* command[] = {"loadfile", target_.c_str(), "replace",
@@ -517,19 +522,54 @@ void MpvPlayer::setBalance(int balance) {
 }
 
 // Left gain falls from 1 to 0 above the centre, right gain below it. The chain is an option, so it
-// holds before any load and for every later one; changed at run time, libmpv swaps it in place
-// (rolling back a chain that fails). aformat first makes mono input stereo for pan.
+// holds before any load and for every later one; changed at run time, libmpv swaps the labelled
+// entry in place and keeps the others running (rolling back a chain that fails). aformat first
+// makes mono input stereo for pan.
 void MpvPlayer::applyBalance() {
     if (!mpv_) return;
-    std::string chain;
+    std::string entry = "@balance";
     if (balance_ != 50) {
         const double left = balance_ <= 50 ? 1.0 : (100 - balance_) / 50.0;
         const double right = balance_ >= 50 ? 1.0 : balance_ / 50.0;
-        chain = "@balance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" +
-                QString::number(left).toStdString() +
-                "*c0|c1=" + QString::number(right).toStdString() + "*c1]";
+        entry += ":lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" +
+                 QString::number(left).toStdString() +
+                 "*c0|c1=" + QString::number(right).toStdString() + "*c1]";
     }
-    const char* command[] = {"af", "set", chain.c_str(), nullptr};
+    const char* command[] = {"af", balance_ != 50 ? "add" : "remove", entry.c_str(), nullptr};
+    mpv_command_async(mpv_, 0, command);
+}
+
+// libmpv's volume gain, applied to the samples: the system volume stays as it is.
+void MpvPlayer::setReplayGain(const ReplayGainSetting& setting) {
+    if (!mpv_) return;
+    for (const auto& [name, value] : ReplayGainOptions(setting)) {
+        const char* text = value.c_str();
+        mpv_set_property_async(mpv_, 0, name.c_str(), MPV_FORMAT_STRING, &text);
+    }
+}
+
+// The equaliser stays on the chain, flat while it is off, so that turning it on is a change of
+// gains too. A new chain entry would replace the running filter and drop the sound it holds: while
+// a medium plays, the filter takes the new gains as a command instead, and the chain entry follows
+// at the next load.
+void MpvPlayer::setEqualiser(const Equalisation& equalisation) {
+    equalisation_ = equalisation;
+    if (!mpv_) return;
+    if (loaded_ && (state_ == Playing || state_ == Paused)) {
+        const std::string entries = EqualiserEntries(equalisation);
+        const char* command[] = {"af-command", kEqualiserLabel, "gain_entry", entries.c_str(),
+                                 nullptr};
+        mpv_command_async(mpv_, 0, command);
+        equaliserStale_ = true;
+        return;
+    }
+    applyEqualiserChain();
+}
+
+void MpvPlayer::applyEqualiserChain() {
+    equaliserStale_ = false;
+    const std::string entry = EqualiserFilter(equalisation_);
+    const char* command[] = {"af", "add", entry.c_str(), nullptr};
     mpv_command_async(mpv_, 0, command);
 }
 

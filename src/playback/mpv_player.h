@@ -50,6 +50,8 @@ class MpvPlayer : public MediaPlayer {
     bool seek(double seconds) override;
 
     void setBalance(int balance) override;
+    void setReplayGain(const ReplayGainSetting& setting) override;
+    void setEqualiser(const Equalisation& equalisation) override;
 
     int downloadProgress() const override;
     int bufferingProgress() const override;
@@ -89,6 +91,8 @@ class MpvPlayer : public MediaPlayer {
     bool pausedForCache() const;
     bool running() const;
     void applyBalance();
+    // Puts the equaliser's entry on the chain with the gains set now.
+    void applyEqualiserChain();
 
     mpv_handle* mpv_ = nullptr;
     const OriginAccessBook* access_ = nullptr;
@@ -99,6 +103,9 @@ class MpvPlayer : public MediaPlayer {
     Source source_ = Source::None;
     int state_ = Undefined;
     int balance_ = 50;
+    Equalisation equalisation_;
+    // The running filter has taken gains the chain entry does not have yet.
+    bool equaliserStale_ = false;
 
     // Events name the playlist entry they belong to; only those of our latest load count.
     uint64_t loadSerial_ = 0;   // reply tag of the latest loadfile request

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "state/listening.h"
+
 // The player's play states, with the numbers the play-state handling compares against.
 enum PlayState : int {
     Undefined = 0,
@@ -49,6 +51,10 @@ class MediaPlayer : public QObject {
 
     // settings: 0 left channel only, 50 both, 100 right channel only
     virtual void setBalance(int balance) = 0;
+    // Applied in the player, never to the system volume; each holds for the playing medium at
+    // once, without a gap, and for every later one.
+    virtual void setReplayGain(const ReplayGainSetting& setting) = 0;
+    virtual void setEqualiser(const Equalisation& equalisation) = 0;
 
     // network
     virtual int downloadProgress() const = 0;
@@ -114,6 +120,12 @@ class PlayerSettings : public PlayerHandle {
     using PlayerHandle::PlayerHandle;
     void setBalance(int balance) {
         if (player_) player_->setBalance(balance);
+    }
+    void setReplayGain(const ReplayGainSetting& setting) {
+        if (player_) player_->setReplayGain(setting);
+    }
+    void setEqualiser(const Equalisation& equalisation) {
+        if (player_) player_->setEqualiser(equalisation);
     }
 };
 

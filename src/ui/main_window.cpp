@@ -283,6 +283,7 @@ void MainWindow::CreateMenus() {
     右声道 = AddItem(声道, "右声道", "右声道");
     for (MenuItem* channel : {立体声, 左声道, 右声道}) channel->action()->setCheckable(true);
     立体声->setChecked(true);
+    均衡器项 = AddItem(菜单, "均衡器(&E)", "均衡器项");
     菜单->addSeparator();
     属性项 = AddItem(菜单, "属性(&R)", "属性项");
     属性项->setDisabled(true);
@@ -330,14 +331,18 @@ void MainWindow::CreateKeys() {
     音量减键 = key(Qt::CTRL | Qt::Key_Down, "音量减键");
     查找键 = key(Qt::CTRL | Qt::Key_F, "查找键");
     打开键 = key(Qt::CTRL | Qt::Key_O, "打开键");
+    均衡器键 = key(Qt::CTRL | Qt::Key_E, "均衡器键");
     下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
     退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
     菜单键 = key(Qt::Key_Menu, "菜单键");
     上档F10键 = key(Qt::SHIFT | Qt::Key_F10, "上档F10键");
     // The menus show the keys beside their items. The window's own shortcuts do the work: an
     // item's key only acts while its open menu has the focus, so nothing runs twice.
-    const std::pair<MenuItem*, QShortcut*> shown[] = {
-        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键}, {退出项, 退出键}};
+    const std::pair<MenuItem*, QShortcut*> shown[] = {{打开文件项, 打开键},
+                                                      {播放暂停项, 播放暂停键},
+                                                      {下载项, 下载键},
+                                                      {退出项, 退出键},
+                                                      {均衡器项, 均衡器键}};
     for (const auto& [item, shortcut] : shown) {
         item->action()->setShortcut(shortcut->key());
         item->action()->setShortcutContext(Qt::WidgetShortcut);

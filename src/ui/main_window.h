@@ -115,6 +115,7 @@ class MainWindow : public QWidget {
     MenuItem* 立体声;
     MenuItem* 左声道;
     MenuItem* 右声道;
+    MenuItem* 均衡器项;
     MenuItem* 属性项;
     MenuItem* 服务器设置项;
     MenuItem* 收听记录项;
@@ -127,6 +128,7 @@ class MainWindow : public QWidget {
     QShortcut* 音量减键;
     QShortcut* 查找键;
     QShortcut* 打开键;
+    QShortcut* 均衡器键;
     QShortcut* 下载键;
     QShortcut* 退出键;
     // The Menu key and Shift+F10: the menu of the focused control.

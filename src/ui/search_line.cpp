@@ -13,11 +13,13 @@ bool SearchLine::IsBeingTyped() const {
 }
 
 bool SearchLine::event(QEvent* e) {
-    // Ctrl+Left/Right seek from every control; the line's word moves stay on Ctrl+Shift.
+    // Ctrl+Left/Right seek from every control; the line's word moves stay on Ctrl+Shift. Ctrl+E
+    // opens the equaliser; End still goes to the end of the line.
     if (e->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(e);
-        const bool seekKey = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
-        if (seekKey && key->modifiers() == Qt::ControlModifier) {
+        const bool windowKey =
+            key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_E;
+        if (windowKey && key->modifiers() == Qt::ControlModifier) {
             e->ignore();
             return true;
         }

@@ -464,8 +464,9 @@ class TestKeyboard : public QObject {
         QTest::keyClick(w().暂停图形按钮, Qt::Key_F10, Qt::ShiftModifier);
         QMenu* main = w().菜单;
         QTRY_VERIFY(main->isVisible());
-        QCOMPARE(Walk(main), (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "声道(&Y)",
-                                          "属性(&R)", "曲库来源(&W)", "收听记录(&L)"}));
+        QCOMPARE(Walk(main),
+                 (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "声道(&Y)", "均衡器(&E)",
+                              "属性(&R)", "曲库来源(&W)", "收听记录(&L)"}));
         QVERIFY(WalkTo(main, "声道(&Y)"));
         QTest::keyClick(main, Qt::Key_Right);
         QTRY_VERIFY(w().声道->isVisible());

@@ -3,12 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -17,6 +15,7 @@
 #include "support/audio_files.h"
 #include "support/files.h"
 #include "support/pulse_probe.h"
+#include "support/sink_recording.h"
 
 #define SKIP_WITHOUT_SERVER()                                                               \
     do {                                                                                    \
@@ -28,7 +27,7 @@
 
 namespace {
 
-constexpr int kRate = 44100;
+constexpr int kRate = kSinkRecordingRate;
 constexpr int kWaitMs = 15000;
 
 MenuItem* Item(MainWindow& w, const QString& name) {
@@ -49,31 +48,15 @@ struct Levels {
     double left = 0, right = 0;  // RMS of each channel, in s16 units
 };
 
-// Records `ms` of the sink's monitor, after the sink's volume, as 16-bit stereo; the RMS of each
-// channel, or nothing when the recorder fails or stalls.
+// The RMS of each channel of `ms` of the sink's monitor, or nothing when the recorder fails.
 std::optional<Levels> Record(const QString& sink, int ms) {
-    QProcess parec;
-    parec.start("parec", {"--device=" + sink + ".monitor", "--format=s16le", "--channels=2",
-                          QString("--rate=%1").arg(kRate), "--latency-msec=20"});
-    if (!parec.waitForStarted(5000)) return std::nullopt;
-    const qint64 wanted = qint64(kRate) * ms / 1000 * 4;
-    QByteArray data;
-    QElapsedTimer timer;
-    timer.start();
-    while (data.size() < wanted && timer.elapsed() < ms + 5000) {
-        if (parec.waitForReadyRead(500)) data += parec.readAllStandardOutput();
-        if (parec.state() == QProcess::NotRunning) break;
-    }
-    parec.kill();
-    parec.waitForFinished(5000);
-    if (data.size() < wanted) return std::nullopt;
+    const auto samples = RecordSink(sink, ms);
+    if (!samples) return std::nullopt;
     double sumLeft = 0, sumRight = 0;
-    const qint64 frames = wanted / 4;
-    for (qint64 i = 0; i < frames; ++i) {
-        int16_t sample[2];
-        std::memcpy(sample, data.constData() + i * 4, 4);
-        sumLeft += double(sample[0]) * sample[0];
-        sumRight += double(sample[1]) * sample[1];
+    const size_t frames = samples->size() / 2;
+    for (size_t i = 0; i < frames; ++i) {
+        sumLeft += double((*samples)[2 * i]) * (*samples)[2 * i];
+        sumRight += double((*samples)[2 * i + 1]) * (*samples)[2 * i + 1];
     }
     return Levels{std::sqrt(sumLeft / frames), std::sqrt(sumRight / frames)};
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// A 16-bit PCM stereo WAV with a sine tone, as bytes: enough for a real player to decode.
-inline std::string MakeSineWav(double seconds, double frequency = 440.0, int rate = 44100) {
-    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+// A 16-bit PCM stereo WAV of `frames` frames, both channels `sample(i)` at frame i, as bytes.
+template <typename Sample>
+inline std::string MakeStereoWav(uint32_t frames, int rate, Sample sample) {
     const uint16_t channels = 2, bits = 16;
     const uint32_t dataBytes = frames * channels * bits / 8;
     std::string out;
@@ -30,9 +30,16 @@ inline std::string MakeSineWav(double seconds, double frequency = 440.0, int rat
     out += "data";
     put32(dataBytes);
     for (uint32_t i = 0; i < frames; ++i) {
-        const auto s = static_cast<int16_t>(12000 * std::sin(2 * M_PI * frequency * i / rate));
+        const int16_t s = sample(i);
         put16(static_cast<uint16_t>(s));
         put16(static_cast<uint16_t>(s));
     }
     return out;
+}
+
+// A 16-bit PCM stereo WAV with a sine tone, as bytes: enough for a real player to decode.
+inline std::string MakeSineWav(double seconds, double frequency = 440.0, int rate = 44100) {
+    return MakeStereoWav(static_cast<uint32_t>(seconds * rate), rate, [&](uint32_t i) {
+        return static_cast<int16_t>(12000 * std::sin(2 * M_PI * frequency * i / rate));
+    });
 }

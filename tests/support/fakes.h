@@ -148,6 +148,8 @@ class FakePlayer : public MediaPlayer {
         return lengthSeconds >= 0;
     }
     void setBalance(int b) override { balances.push_back(b); }
+    void setReplayGain(const ReplayGainSetting& s) override { replayGains.push_back(s); }
+    void setEqualiser(const Equalisation& e) override { equalisations.push_back(e); }
     int downloadProgress() const override { return download; }
     int bufferingProgress() const override { return buffering; }
     int bandWidth() const override { return band; }
@@ -195,6 +197,8 @@ class FakePlayer : public MediaPlayer {
     std::vector<double> seeks;
     int download = 0, buffering = 0, band = 0;
     std::vector<int> balances;
+    std::vector<ReplayGainSetting> replayGains;
+    std::vector<Equalisation> equalisations;
     std::map<std::string, std::string> info;
     std::string failureText;
     std::string prepared;

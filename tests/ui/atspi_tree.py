@@ -1,8 +1,9 @@
 """Reads the running Tamboro over the AT-SPI bus, as a screen reader does, and checks what a
 listener meets: the window, the names, roles and actions of its controls, the list's column
 headers and the volume knob's value, which is also set; a status line's news told whatever has
-the focus. Started by atspi_tree.sh."""
+the focus; the equaliser window's band sliders. Started by atspi_tree.sh."""
 
+import subprocess
 import sys
 import time
 
@@ -136,6 +137,36 @@ for node in controls.get("开始下载", [])[:1]:
         "a notification of the download status line",
     )
     check(told[-1][3] == "请选择一个歌曲下载", f"the status line was told as {told[-1][3]!r}")
+
+
+# Ctrl+E opens the equaliser window; each band is a slider named with its frequency that tells its
+# gain in dB, and a gain set through the slider's value is read back in its description.
+def equaliser_window():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "tamboro":
+            for window in app:
+                if window is not None and window.name == "均衡器":
+                    return window
+    return None
+
+
+subprocess.run(["xdotool", "key", "ctrl+e"], check=True)
+equaliser = wait_for(equaliser_window, "the window 均衡器 after Ctrl+E")
+bands = ["31 Hz", "62 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz",
+         "16 kHz"]
+wait_for(lambda: any(n.name == "16 kHz" for n in descendants(equaliser)), "the slider 16 kHz")
+sliders = {n.name: n for n in descendants(equaliser) if n.getRole() == pyatspi.ROLE_SLIDER}
+check(sorted(sliders) == sorted(bands + ["前置放大"]), f"the equaliser's sliders are {sorted(sliders)}")
+for name in bands[:1]:
+    for node in [sliders[name]] if name in sliders else []:
+        value = node.queryValue()
+        check((value.minimumValue, value.maximumValue) == (-12, 12),
+              f"{name} runs from {value.minimumValue} to {value.maximumValue}")
+        check(node.description == "0 dB", f"{name} is described as {node.description!r}")
+        value.currentValue = 3
+        told = wait_for(lambda: node.description if node.description != "0 dB" else None,
+                        f"a new description of {name}")
+        check(told == "+3 dB", f"{name} set to 3 is described as {told!r}")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)

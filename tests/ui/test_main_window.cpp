@@ -343,17 +343,19 @@ class TestMainWindow : public QObject {
                            "日韩流行风", "摇滚歌曲榜"};
         QTest::newRow("tray menu")
             << "托盘菜单" << QStringList{"显示(&S) [hidden]", "隐藏(&C)", "-", "退出(&X)"};
-        QTest::newRow("main menu") << "菜单" << QStringList{"打开文件(&U)",
-                                                            "-",
-                                                            "播放/暂停(&P)",
-                                                            "停止(&S) [disabled]",
-                                                            "-",
-                                                            "声道(&Y) >",
-                                                            "-",
-                                                            "属性(&R) [disabled]",
-                                                            "-",
-                                                            "曲库来源(&W)",
-                                                            "收听记录(&L)"};
+        QTest::newRow("main menu") << "菜单"
+                                   << QStringList{"打开文件(&U)",
+                                                  "-",
+                                                  "播放/暂停(&P)",
+                                                  "停止(&S) [disabled]",
+                                                  "-",
+                                                  "声道(&Y) >",
+                                                  "均衡器(&E)",
+                                                  "-",
+                                                  "属性(&R) [disabled]",
+                                                  "-",
+                                                  "曲库来源(&W)",
+                                                  "收听记录(&L)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }
