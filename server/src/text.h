@@ -40,6 +40,9 @@ bool HasLatinLetter(std::string_view text);
 
 std::string_view Trim(std::string_view text);
 
+// The value of `name` among "a=1&b=2" pairs, still escaped; false when absent.
+bool QueryParam(std::string_view query, std::string_view name, std::string_view& value);
+
 // A plain non-negative decimal number without sign or leading '+', at most 9 digits.
 bool ParseDecimal(std::string_view text, uint32_t& value);
 
