@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/library_door.h"
 #include "app/window_chrome.h"
 #include "catalogue/account_secrets.h"
 #include "catalogue/catalogue_requests.h"
@@ -129,6 +130,7 @@ class TamboroApp {
     WindowChrome chrome;
     AccountSecrets accountSecrets;
     ServerSettings serverSettings;
+    LibraryDoor library{*this};
 
   private:
     void BindEvents();
