@@ -119,7 +119,6 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
 
     status_ = new QLabel(this);
     status_->setObjectName("曲库状态");
-    status_->setAccessibleName("状态");
     status_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     status_->setFocusPolicy(Qt::TabFocus);
 
