@@ -88,11 +88,14 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
     singerView_->setAccessibleName("歌手");
     singerView_->setModel(&singers_);
     singerView_->setUniformItemSizes(true);
+    // Laid out a batch at a time: tens of thousands of singers never hold the window.
+    singerView_->setLayoutMode(QListView::Batched);
     albumView_ = new QListView(this);
     albumView_->setObjectName("专辑列表");
     albumView_->setAccessibleName("专辑");
     albumView_->setModel(&albums_);
     albumView_->setUniformItemSizes(true);
+    albumView_->setLayoutMode(QListView::Batched);
     albumView_->setIconSize(QSize(32, 32));
     albums_.icon = [this](const PagedRows::Row& row) {
         return covers_.Icon(row.cover, row.coverKey);
