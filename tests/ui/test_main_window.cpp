@@ -343,16 +343,18 @@ class TestMainWindow : public QObject {
                            "日韩流行风", "摇滚歌曲榜"};
         QTest::newRow("tray menu")
             << "托盘菜单" << QStringList{"显示(&S) [hidden]", "隐藏(&C)", "-", "退出(&X)"};
-        QTest::newRow("main menu") << "菜单" << QStringList{"打开文件(&U)",
-                                                            "-",
-                                                            "播放/暂停(&P)",
-                                                            "停止(&S) [disabled]",
-                                                            "-",
-                                                            "声道(&Y) >",
-                                                            "-",
-                                                            "属性(&R) [disabled]",
-                                                            "-",
-                                                            "曲库来源(&W)"};
+        QTest::newRow("main menu") << "菜单"
+                                   << QStringList{"打开文件(&U)",
+                                                  "-",
+                                                  "播放/暂停(&P)",
+                                                  "停止(&S) [disabled]",
+                                                  "-",
+                                                  "声道(&Y) >",
+                                                  "-",
+                                                  "属性(&R) [disabled]",
+                                                  "-",
+                                                  "曲库来源(&W)",
+                                                  "曲库(&B)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }
@@ -368,7 +370,7 @@ class TestMainWindow : public QObject {
     // The program's own check flag and the mark the user sees agree for every item.
     void menuItemsMatchTheirActions() {
         const auto items = h->window().findChildren<MenuItem*>();
-        QCOMPARE(items.size(), 7 + 17 + 3 + 8);
+        QCOMPARE(items.size(), 7 + 17 + 3 + 9);
         for (const MenuItem* item : items) {
             QVERIFY2(item->action()->isChecked() == item->checked(),
                      qPrintable(item->objectName()));
