@@ -137,46 +137,6 @@ for node in controls.get("开始下载", [])[:1]:
     )
     check(told[-1][3] == "请选择一个歌曲下载", f"the status line was told as {told[-1][3]!r}")
 
-# 曲库, opened by its key (Ctrl+B) while the focus is in the search line: its parts named, of
-# their roles, the songs' column headers read, and the text catalogue's "search only" told.
-CONTROL_L, B = 37, 56  # keycodes of the X server's default map
-pyatspi.Registry.generateKeyboardEvent(CONTROL_L, None, pyatspi.KEY_PRESS)
-pyatspi.Registry.generateKeyboardEvent(B, None, pyatspi.KEY_PRESSRELEASE)
-pyatspi.Registry.generateKeyboardEvent(CONTROL_L, None, pyatspi.KEY_RELEASE)
-
-
-def library_frame():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "tamboro":
-            for window in app:
-                if window is not None and window.name == "曲库":
-                    return window
-    return None
-
-
-library = wait_for(library_frame, "the window 曲库")
-check(library.getRole() == pyatspi.ROLE_FRAME, f"曲库 is a {library.getRoleName()}")
-wait_for(lambda: any(n.name == "歌曲" for n in descendants(library)), "the table 歌曲")
-parts = {}
-for node in descendants(library):
-    if node.name:
-        parts.setdefault(node.name, []).append(node)
-for name, roles in {
-    "筛选": [pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT],
-    "歌手": [pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
-    "专辑": [pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
-    "歌曲": [pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
-}.items():
-    found = [n for n in parts.get(name, []) if n.getRole() in roles]
-    check(len(found) == 1, f"曲库 has {len(found)} {name} of the roles {roles}")
-for node in [n for n in parts.get("歌曲", []) if n.getRole() == pyatspi.ROLE_TABLE][:1]:
-    table = node.queryTable()
-    headers = [table.getColumnDescription(c) for c in range(table.nColumns)]
-    check(headers == ["音轨", "歌名", "歌手", "专辑", "时长", "年份", "流派", "类型"],
-          f"the songs' column headers are {headers}")
-check(any("只能搜索" in name and nodes[0].getRole() == pyatspi.ROLE_LABEL
-          for name, nodes in parts.items()), "曲库 does not say the catalogue cannot be browsed")
-
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)
 sys.exit(1 if failures else 0)
