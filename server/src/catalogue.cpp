@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <numeric>
 
 #include "search_fold.h"
 #include "text.h"
@@ -143,6 +144,8 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
         s.genre = CleanField(r.genre);
         s.album = CleanField(r.album);
         s.year = r.year > 0 && r.year < 10000 ? r.year : 0;
+        s.track = std::max(r.track, 0);
+        s.length = std::max(r.length, 0);
         s.file = r.file.string();
         s.lyrics = r.lyrics.string();
         s.lyricsId = s.lyrics.empty() ? 0 : s.id;
@@ -208,8 +211,8 @@ std::vector<SongRecord> Catalogue::Records() const {
     std::vector<SongRecord> records;
     records.reserve(songs_.size());
     for (const Song& s : songs_) {
-        records.push_back(
-            {s.title, s.singer, s.genre, s.year, s.file, s.lyrics, s.id, s.stamp, s.album});
+        records.push_back({s.title, s.singer, s.genre, s.year, s.file, s.lyrics, s.id, s.stamp,
+                           s.album, s.track, s.length});
     }
     return records;
 }
@@ -276,6 +279,19 @@ void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
                                                  : kAlbum);
         pos = starts_[index + 1];
     }
+}
+
+std::vector<uint32_t> Catalogue::Holding(std::string_view filter) const {
+    const std::string folded = FoldForSearch(CleanField(filter));
+    std::vector<uint32_t> out;
+    if (folded.empty()) {
+        out.resize(songs_.size());
+        std::iota(out.begin(), out.end(), 0u);
+        return out;
+    }
+    ForEachHolding(folded,
+                   [&](size_t index, Field) { out.push_back(static_cast<uint32_t>(index)); });
+    return out;
 }
 
 std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {

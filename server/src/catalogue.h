@@ -35,6 +35,8 @@ struct SongRecord {
     uint32_t id = 0;               // 0: one above the highest id of the records
     FileStamp stamp;
     std::string album;
+    int track = 0;   // 0: unknown
+    int length = 0;  // seconds; 0: unknown
 };
 
 struct Song {
@@ -45,6 +47,8 @@ struct Song {
     std::string genre;
     std::string album;
     int year = 0;
+    int track = 0;
+    int length = 0;  // seconds
     std::string file;
     std::string lyrics;
     FileStamp stamp;
@@ -87,6 +91,16 @@ class Catalogue {
     // Singers with the most songs first.
     const std::vector<std::string>& TopSingers() const { return topSingers_; }
 
+    // Every song, by its index (path order).
+    std::span<const Song> Songs() const { return songs_; }
+    // The indexes of the songs whose folded title, singer or album holds `filter` folded, in
+    // index order; every song for an empty filter.
+    std::vector<uint32_t> Holding(std::string_view filter) const;
+    // Folded once when the index was built, for searching and sorting.
+    std::string_view FoldedTitle(size_t index) const;
+    std::string_view FoldedSinger(size_t index) const;
+    std::string_view FoldedAlbum(size_t index) const;
+
   private:
     // Songs by a hash of a key: 16 bytes a song where a map of strings took hundreds.
     class KeyIndex {
@@ -116,9 +130,6 @@ class Catalogue {
     ChartSongs ComputeChart(uint32_t listId, const ChartRule& rule,
                             std::span<const std::string> genres) const;
     bool Matches(const ChartLine& line, size_t index, std::span<const std::string> genres) const;
-    std::string_view FoldedTitle(size_t index) const;
-    std::string_view FoldedSinger(size_t index) const;
-    std::string_view FoldedAlbum(size_t index) const;
     // The record holding text_[offset], searched onwards from record `from` (hits come in order).
     size_t RecordAt(size_t offset, size_t from) const;
     enum Field { kTitle, kSinger, kAlbum };

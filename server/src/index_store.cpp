@@ -20,13 +20,15 @@ namespace {
 
 constexpr const char* kFormat = "tamboro-catalogue index 1";
 
-// `album` may be NULL: rows kept before albums were indexed, whose tags are read again.
+// `album`, `track` and `length` may be NULL: rows kept before they were indexed, whose tags are
+// read again.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS songs(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE,"
     " title TEXT NOT NULL, singer TEXT NOT NULL, genre TEXT NOT NULL, year INTEGER NOT NULL,"
     " lyrics TEXT NOT NULL, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
-    " device INTEGER NOT NULL, inode INTEGER NOT NULL, links INTEGER NOT NULL, album TEXT);";
+    " device INTEGER NOT NULL, inode INTEGER NOT NULL, links INTEGER NOT NULL, album TEXT,"
+    " track INTEGER, length INTEGER);";
 
 // A prepared statement, finalized when it goes out of scope.
 class Statement {
@@ -198,12 +200,14 @@ int IndexStore::Establish() {
     if (agree != 2 && !(agree == 1 && Execute("SELECT 1 FROM songs LIMIT 0") == SQLITE_OK)) {
         return SQLITE_NOTADB;
     }
-    // Files from before albums were indexed gain the column.
-    if (Execute("SELECT album FROM songs LIMIT 0") != SQLITE_OK) {
-        if (const int added = Execute("ALTER TABLE songs ADD COLUMN album TEXT");
-            added != SQLITE_OK) {
-            return added;
-        }
+    // Files from before albums, tracks and lengths were indexed gain the columns.
+    for (const auto& [probe, add] :
+         {std::pair{"SELECT album FROM songs LIMIT 0", "ALTER TABLE songs ADD COLUMN album TEXT"},
+          {"SELECT track, length FROM songs LIMIT 0",
+           "ALTER TABLE songs ADD COLUMN track INTEGER; ALTER TABLE songs ADD COLUMN length "
+           "INTEGER"}}) {
+        if (Execute(probe) == SQLITE_OK) continue;
+        if (const int added = Execute(add); added != SQLITE_OK) return added;
     }
     established_ = true;
     return SQLITE_OK;
@@ -278,11 +282,16 @@ std::optional<IndexStore::Kept> IndexStore::Load() {
         if (rc == SQLITE_OK && step != SQLITE_DONE) rc = step;
         if (kept.nextId == 0 || kept.nextId > kMaxSongId + 1) bad = "its next id is out of range";
 
+        // A file kept read-only may lack the later columns: its songs read as without them.
         const bool albums = Execute("SELECT album FROM songs LIMIT 0") == SQLITE_OK;
-        Statement songs(db_, albums ? "SELECT id, path, title, singer, genre, year, lyrics, size,"
-                                      " modified, device, inode, links, album FROM songs"
-                                    : "SELECT id, path, title, singer, genre, year, lyrics, size,"
-                                      " modified, device, inode, links, NULL FROM songs");
+        const bool lengths = Execute("SELECT track, length FROM songs LIMIT 0") == SQLITE_OK;
+        const std::string select =
+            std::string(
+                "SELECT id, path, title, singer, genre, year, lyrics, size, modified,"
+                " device, inode, links, ") +
+            (albums ? "album" : "NULL") + (lengths ? ", track, length" : ", NULL, NULL") +
+            " FROM songs";
+        Statement songs(db_, select.c_str());
         if (rc == SQLITE_OK && !songs.ok()) rc = songs.error();
         while (rc == SQLITE_OK && bad.empty() && (step = sqlite3_step(songs.get())) == SQLITE_ROW) {
             const int64_t id = songs.ColumnInt(0);
@@ -308,9 +317,13 @@ std::optional<IndexStore::Kept> IndexStore::Load() {
                        static_cast<uint64_t>(songs.ColumnInt(10)),
                        static_cast<uint64_t>(songs.ColumnInt(7)), songs.ColumnInt(8),
                        static_cast<uint64_t>(songs.ColumnInt(11))};
-            // Without an album the tags were read before albums were kept: read them again.
-            if (songs.Type(12) == SQLITE_NULL) r.stamp.modified = INT64_MIN;
+            // Without an album or length the tags were read before these were kept: read them
+            // again.
+            if (songs.Type(12) == SQLITE_NULL || songs.Type(14) == SQLITE_NULL)
+                r.stamp.modified = INT64_MIN;
             r.album = songs.Column(12);
+            r.track = static_cast<int>(songs.ColumnInt(13));
+            r.length = static_cast<int>(songs.ColumnInt(14));
             kept.nextId = std::max(kept.nextId, r.id + 1);
             kept.songs.push_back(std::move(r));
         }
@@ -356,8 +369,8 @@ int IndexStore::Write(std::span<const uint32_t> removed, std::span<const SongRec
         }
         Statement put(db_,
                       "INSERT OR REPLACE INTO songs(id, path, title, singer, genre, year, lyrics,"
-                      " size, modified, device, inode, links, album)"
-                      " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                      " size, modified, device, inode, links, album, track, length)"
+                      " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
         if (rc == SQLITE_OK && !put.ok()) rc = put.error();
         for (size_t i = 0; rc == SQLITE_OK && i < changed.size(); ++i) {
             const SongRecord* r = changed[i];
@@ -376,6 +389,8 @@ int IndexStore::Write(std::span<const uint32_t> removed, std::span<const SongRec
             put.Int(11, static_cast<int64_t>(r->stamp.inode));
             put.Int(12, static_cast<int64_t>(r->stamp.links));
             put.Text(13, r->album);
+            put.Int(14, r->track);
+            put.Int(15, r->length);
             rc = put.Run();
         }
         Statement meta(db_, "INSERT OR REPLACE INTO meta VALUES(?, ?)");

@@ -208,7 +208,8 @@ void ReadTags(std::vector<SongRecord*> records, const std::function<void(size_t)
         for (size_t i = next++; i < records.size() && (stop == nullptr || !*stop); i = next++) {
             SongRecord& r = *records[i];
             if (StartsAsItsFormat(r.file)) {
-                TagLib::FileRef ref(r.file.c_str(), false);
+                // The length from the stream's headers only: the fast reading, no decoding.
+                TagLib::FileRef ref(r.file.c_str(), true, TagLib::AudioProperties::Fast);
                 if (!ref.isNull() && ref.tag() != nullptr) {
                     const TagLib::Tag* tag = ref.tag();
                     r.title = Utf8(tag->title());
@@ -216,7 +217,10 @@ void ReadTags(std::vector<SongRecord*> records, const std::function<void(size_t)
                     r.genre = Utf8(tag->genre());
                     r.album = Utf8(tag->album());
                     r.year = static_cast<int>(tag->year());
+                    r.track = static_cast<int>(std::min(tag->track(), 99999u));
                 }
+                if (!ref.isNull() && ref.audioProperties() != nullptr)
+                    r.length = ref.audioProperties()->lengthInSeconds();
             }
             if (r.title.empty()) r.title = r.file.stem().string();
             ++done;
@@ -282,7 +286,8 @@ std::filesystem::path RealPathInside(const std::filesystem::path& realRoot,
 }
 
 bool WriteTags(const std::filesystem::path& file, const std::string& title,
-               const std::string& artist, const std::string& genre, unsigned year) {
+               const std::string& artist, const std::string& genre, unsigned year,
+               const std::string& album, unsigned track) {
     TagLib::FileRef ref(file.c_str(), false);
     if (ref.isNull() || ref.tag() == nullptr) return false;
     TagLib::Tag* tag = ref.tag();
@@ -290,6 +295,8 @@ bool WriteTags(const std::filesystem::path& file, const std::string& title,
     tag->setArtist(TagLib::String(artist, TagLib::String::UTF8));
     tag->setGenre(TagLib::String(genre, TagLib::String::UTF8));
     tag->setYear(year);
+    tag->setAlbum(TagLib::String(album, TagLib::String::UTF8));
+    tag->setTrack(track);
     return ref.save();
 }
 

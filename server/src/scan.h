@@ -53,8 +53,10 @@ bool IsUnder(const std::string& path, const std::string& folder);
 // What stat tells of a file (links followed); false when it is not a regular file.
 bool StampOf(const std::string& file, FileStamp& stamp);
 
-// Writes title, artist, genre and year into an audio file's tags; false when TagLib cannot.
+// Writes title, artist, genre, year, album and track into an audio file's tags; false when
+// TagLib cannot.
 bool WriteTags(const std::filesystem::path& file, const std::string& title,
-               const std::string& artist, const std::string& genre, unsigned year);
+               const std::string& artist, const std::string& genre, unsigned year,
+               const std::string& album = {}, unsigned track = 0);
 
 }  // namespace catalogue

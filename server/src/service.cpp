@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "browse_answers.h"
 #include "connection_stream.h"
+#include "cover.h"
 #include "ranges.h"
 #include "scan.h"
 #include "text.h"
@@ -25,29 +27,6 @@ constexpr size_t kHotKeywords = 10;
 constexpr size_t kHotEntries = 20;
 constexpr size_t kMaxKeywordBytes = 100;
 constexpr size_t kMaxDistinctKeywords = 10000;
-
-Reply Status(int status, std::string_view text) {
-    Reply r;
-    r.status = status;
-    r.body = std::string(text) + "\n";
-    return r;
-}
-
-// The value of `name` among "a=1&b=2" pairs; false when absent.
-bool Param(std::string_view query, std::string_view name, std::string_view& value) {
-    while (!query.empty()) {
-        const size_t amp = query.find('&');
-        const auto pair = query.substr(0, amp);
-        const size_t eq = pair.find('=');
-        if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
-            value = pair.substr(eq + 1);
-            return true;
-        }
-        if (amp == std::string_view::npos) break;
-        query.remove_prefix(amp + 1);
-    }
-    return false;
-}
 
 std::string ListEntries(const std::vector<const Song*>& songs) {
     constexpr std::string_view open = "<name>", middle = "$$", close = "</name>\r\n";
@@ -113,6 +92,10 @@ void CatalogueService::Publish(std::shared_ptr<const Catalogue> catalogue) {
     for (const uint32_t id : catalogue->ChartIds()) {
         snapshot->chartAnswers.emplace(id, ListEntries(catalogue->Chart(id)));
     }
+    // The browse groups and their default order are worked out here, away from any request.
+    auto browser = std::make_shared<Browser>(catalogue);
+    browser->Prepare();
+    snapshot->browser = std::move(browser);
     snapshot->catalogue = std::move(catalogue);
     snapshot_.store(std::move(snapshot));
 }
@@ -149,7 +132,7 @@ Reply CatalogueService::Handle(std::string_view method, std::string_view target,
         const auto rawTitle =
             titleAt == std::string_view::npos ? std::string_view{} : query.substr(titleAt + 6);
         std::string_view op;
-        if (!Param(head, "op", op)) return Status(400, "missing op");
+        if (!QueryParam(head, "op", op)) return Status(400, "missing op");
         if (op == "22") return ChartList(head);
         if (titleAt == std::string_view::npos) return Status(400, "missing title");
         if (op == "7") return SearchSongs(rawTitle);
@@ -162,6 +145,12 @@ Reply CatalogueService::Handle(std::string_view method, std::string_view target,
         r.body = HotKeywordsPage();
         return r;
     }
+    if (path.rfind("/api/", 0) == 0) {
+        // The browse answers name files: only the client that started the service hears them.
+        if (!tokenHolder) return Status(403, "the browse addresses need the service's token");
+        if (path == "/api/cover") return Cover(query);
+        return BrowseAnswer(*snapshot_.load()->browser, path.substr(5), query);
+    }
     if (path.rfind("/m/", 0) == 0) return Media(path.substr(3));
     if (path.rfind("/bdlrc/", 0) == 0) return Lyrics(path.substr(7));
     if (path == "/") {
@@ -173,7 +162,7 @@ Reply CatalogueService::Handle(std::string_view method, std::string_view target,
 Reply CatalogueService::ChartList(std::string_view head) const {
     std::string_view listId;
     uint32_t id;
-    if (!Param(head, "listid", listId) || !ParseDecimal(listId, id)) {
+    if (!QueryParam(head, "listid", listId) || !ParseDecimal(listId, id)) {
         return Status(400, "listid must be a decimal number");
     }
     Reply r;
@@ -245,6 +234,35 @@ Reply CatalogueService::Media(std::string_view rest) const {
     r.contentType = ContentType(song->file);
     r.file = real;
     return r;
+}
+
+Reply CatalogueService::Cover(std::string_view query) const {
+    std::string_view raw;
+    uint32_t id;
+    if (!QueryParam(query, "id", raw) || !ParseDecimal(raw, id)) {
+        return Status(400, "id must be a decimal number");
+    }
+    const auto catalogue = Current();
+    const Song* song = catalogue->Find(id);
+    if (song == nullptr) return Status(404, "no such song");
+    const auto real = RealPathInside(library_, song->file);
+    if (real.empty() || !SameFileAsScanned(real, song->stamp, song->linkedOutside)) {
+        return Status(404, "file is gone");
+    }
+    Reply r;
+    r.contentType = "application/octet-stream";
+    r.body = EmbeddedPicture(real);
+    if (!r.body.empty()) return r;
+    for (const char* name : {"cover.jpg", "folder.jpg", "Cover.jpg", "Folder.jpg"}) {
+        const auto beside = RealPathInside(library_, real.parent_path() / name);
+        std::error_code ec;
+        const auto size = beside.empty() ? 0 : std::filesystem::file_size(beside, ec);
+        if (ec || size == 0 || size > kMaxCoverBytes) continue;
+        r.contentType = "image/jpeg";
+        r.file = beside;
+        return r;
+    }
+    return Status(404, "no picture");
 }
 
 Reply CatalogueService::Lyrics(std::string_view rest) const {

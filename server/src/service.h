@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "browse.h"
 #include "catalogue.h"
 
 namespace httplib {
@@ -28,6 +29,14 @@ struct Reply {
     std::string body;
     std::filesystem::path file;  // when set, the content is this file, served with byte ranges
 };
+
+// A short text answer with its status.
+inline Reply Status(int status, std::string_view text) {
+    Reply r;
+    r.status = status;
+    r.body = std::string(text) + "\n";
+    return r;
+}
 
 // Answers the client's requests from the index. Files are reached only through a song id of
 // the index; nothing of the request target is ever used as a path.
@@ -62,6 +71,7 @@ class CatalogueService {
     struct Snapshot {
         std::shared_ptr<const Catalogue> catalogue;
         std::unordered_map<uint32_t, std::string> chartAnswers;
+        std::shared_ptr<const Browser> browser;
     };
 
     std::shared_ptr<const Catalogue> Current() const { return snapshot_.load()->catalogue; }
@@ -70,6 +80,8 @@ class CatalogueService {
     Reply SongLocation(std::string_view rawTitle, std::string_view host, bool tokenHolder) const;
     Reply Media(std::string_view rest) const;
     Reply Lyrics(std::string_view rest) const;
+    // The album picture of a song: the one its file holds, else cover.jpg or folder.jpg beside.
+    Reply Cover(std::string_view query) const;
     void RecordKeyword(std::string_view keyword);
 
     struct Count {

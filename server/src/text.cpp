@@ -280,4 +280,19 @@ uint64_t HashBytes(std::string_view bytes) {
     return Mix64(h);
 }
 
+bool QueryParam(std::string_view query, std::string_view name, std::string_view& value) {
+    while (!query.empty()) {
+        const size_t amp = query.find('&');
+        const auto pair = query.substr(0, amp);
+        const size_t eq = pair.find('=');
+        if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+            value = pair.substr(eq + 1);
+            return true;
+        }
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return false;
+}
+
 }  // namespace catalogue

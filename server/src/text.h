@@ -40,6 +40,9 @@ bool HasKana(std::string_view text);
 bool HasHangul(std::string_view text);
 bool HasLatinLetter(std::string_view text);
 
+// The value of `name` among "a=1&b=2" pairs, still escaped; false when absent.
+bool QueryParam(std::string_view query, std::string_view name, std::string_view& value);
+
 uint64_t Mix64(uint64_t x);
 uint64_t HashBytes(std::string_view bytes);
 

@@ -94,6 +94,8 @@ void BundledCatalogue::Stop() {
     probeTimeout_.stop();
     probe_.abort();
     ready_ = false;
+    app_.textCatalogue.OfferBrowsing(nullptr);
+    app_.library.SourceChanged();
     service_.Stop();
 }
 
@@ -135,6 +137,9 @@ void BundledCatalogue::OnListening(const QString& host) {
     access_.Grant({OriginOf(endpoints.keywordsUrl), service_.token(), ""});
     // The service names its files by their real paths.
     app_.textCatalogue.ShowPathsUnder(QFileInfo(folder_).canonicalFilePath().toStdString());
+    // Its JSON addresses browse it.
+    app_.textCatalogue.OfferBrowsing(&app_.library.serviceBrowsing());
+    app_.library.SourceChanged();
 }
 
 void BundledCatalogue::OnReady(qint64 songs) {

@@ -96,6 +96,8 @@ void TamboroApp::BindEvents() {
     bind(w.属性项, &MenuItem::chosen, [this] { properties.OpenPropertiesWindow(); });
     bind(w.服务器设置项, &MenuItem::chosen, [this] { serverSettings.OpenServerSettings(); });
     bind(w.均衡器项, &MenuItem::chosen, [this] { equaliserView.OpenEqualiser(); });
+    bind(w.曲库项, &MenuItem::chosen, [this] { library.Open(); });
+    bind(w.曲库键, &QShortcut::activated, [this] { library.Open(); });
     bind(w.搜索框, &QLineEdit::returnPressed, [this] { lists.SearchByKeyword(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { gaplessAdvance.Cancel(); });
     bind(w.播放列表框, &ResultList::rowEnterPressed, [this] { transport.PlaySelectedRow(); });

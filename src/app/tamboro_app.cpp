@@ -90,6 +90,7 @@ void TamboroApp::UseCatalogue(std::optional<SubsonicAccount> server) {
     window.播放列表框->deleteAllRows();
     window.关键字框->clear();
     if (windowCreated_ && !startupListsHeld_) startupLists.LoadAtStart();
+    library.SourceChanged();
 }
 
 void TamboroApp::ShowCatalogueInUse(const std::string& what) {

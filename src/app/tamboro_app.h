@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/library_door.h"
 #include "app/window_chrome.h"
 #include "catalogue/account_secrets.h"
 #include "catalogue/catalogue_requests.h"
@@ -143,6 +144,7 @@ class TamboroApp {
     Equaliser equaliser;
     ReplayGain replayGain;
     EqualiserView equaliserView;
+    LibraryDoor library{*this};
 
   private:
     void BindEvents();

@@ -6,6 +6,8 @@
 
 #include "catalogue/catalogue_requests.h"
 
+class LibraryBrowsing;
+
 // A song as a list row shows it, with what its source knows of it.
 struct SongRef {
     std::string id;  // the source's own, opaque; empty where the source has none
@@ -73,4 +75,6 @@ class CatalogueSource {
     virtual void SongStarted(const SongRef&) {}
     // The user's own files are still being added to the list: they are the list.
     virtual bool AddingFiles() const { return false; }
+    // Browsing by singer and album, where the source can; null where it cannot.
+    virtual LibraryBrowsing* Browsing() { return nullptr; }
 };

@@ -35,6 +35,7 @@ class SourceInUse : public CatalogueSource {
         return source_->ShownAddress(address);
     }
     void SongStarted(const SongRef& song) override { source_->SongStarted(song); }
+    LibraryBrowsing* Browsing() override { return source_->Browsing(); }
 
   private:
     CatalogueSource* source_;

@@ -41,6 +41,10 @@ class TextCatalogue : public CatalogueSource {
     // From now on a path in a location answer is believed for files under `folder` (the real
     // path of the music folder of the program's own service); empty: never.
     void ShowPathsUnder(const std::string& folder) { ownFolder_ = folder; }
+    // The text protocol cannot browse; the program's own service can, through `browsing` (null:
+    // none).
+    void OfferBrowsing(LibraryBrowsing* browsing) { browsing_ = browsing; }
+    LibraryBrowsing* Browsing() override { return browsing_; }
 
   private:
     // One row for every piece after the first, numbered from 1.
@@ -60,6 +64,7 @@ class TextCatalogue : public CatalogueSource {
     const CatalogueEndpoints& endpoints_;
     SongResolver resolver_;
     std::string ownFolder_;
+    LibraryBrowsing* browsing_ = nullptr;
     // The file of every address located from the own service this run.
     std::unordered_map<std::string, std::string> paths_;
 };

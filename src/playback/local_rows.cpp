@@ -84,6 +84,15 @@ int LocalRows::Append(SongRef song) {
     return row;
 }
 
+void LocalRows::ShowSongs(std::vector<SongRef> songs) {
+    ResultList& list = *window_.播放列表框;
+    // A list still on its way would replace these rows.
+    catalogue_.Drop(Purpose::List);
+    list.deleteAllRows();
+    for (SongRef& song : songs) Append(std::move(song));
+    state_.listedCount = list.rowCount();
+}
+
 SongRef LocalRows::SongOfRow(int row) const {
     const auto file = files_.find(row);
     return file == files_.end() ? catalogue_.SongOfRow(row) : file->second;

@@ -50,6 +50,10 @@ class LocalRows : public CatalogueSource {
         return catalogue_.ShownAddress(address);
     }
     void SongStarted(const SongRef& song) override;
+    LibraryBrowsing* Browsing() override { return catalogue_.Browsing(); }
+    // Makes `songs` the list, one row each, in order: the rows a browsed song is played,
+    // downloaded or looked at from, which continuous play then follows.
+    void ShowSongs(std::vector<SongRef> songs);
 
   private:
     struct Addition {

@@ -290,6 +290,7 @@ void MainWindow::CreateMenus() {
     菜单->addSeparator();
     服务器设置项 = AddItem(菜单, "曲库来源(&W)", "服务器设置");
     收听记录项 = AddItem(菜单, "收听记录(&L)", "收听记录项");
+    曲库项 = AddItem(菜单, "曲库(&B)", "曲库项");
 }
 
 // Tab visits the controls a user acts on, left to right along the top, then the list, then the
@@ -334,15 +335,14 @@ void MainWindow::CreateKeys() {
     均衡器键 = key(Qt::CTRL | Qt::Key_E, "均衡器键");
     下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
     退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
+    曲库键 = key(Qt::CTRL | Qt::Key_B, "曲库键");
     菜单键 = key(Qt::Key_Menu, "菜单键");
     上档F10键 = key(Qt::SHIFT | Qt::Key_F10, "上档F10键");
     // The menus show the keys beside their items. The window's own shortcuts do the work: an
     // item's key only acts while its open menu has the focus, so nothing runs twice.
-    const std::pair<MenuItem*, QShortcut*> shown[] = {{打开文件项, 打开键},
-                                                      {播放暂停项, 播放暂停键},
-                                                      {下载项, 下载键},
-                                                      {退出项, 退出键},
-                                                      {均衡器项, 均衡器键}};
+    const std::pair<MenuItem*, QShortcut*> shown[] = {
+        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键},
+        {退出项, 退出键},     {均衡器项, 均衡器键},     {曲库项, 曲库键}};
     for (const auto& [item, shortcut] : shown) {
         item->action()->setShortcut(shortcut->key());
         item->action()->setShortcutContext(Qt::WidgetShortcut);

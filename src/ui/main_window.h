@@ -119,6 +119,7 @@ class MainWindow : public QWidget {
     MenuItem* 属性项;
     MenuItem* 服务器设置项;
     MenuItem* 收听记录项;
+    MenuItem* 曲库项;
 
     // The window-wide keys. Space goes to a text box or a focused button first.
     QShortcut* 播放暂停键;
@@ -131,6 +132,7 @@ class MainWindow : public QWidget {
     QShortcut* 均衡器键;
     QShortcut* 下载键;
     QShortcut* 退出键;
+    QShortcut* 曲库键;
     // The Menu key and Shift+F10: the menu of the focused control.
     QShortcut* 菜单键;
     QShortcut* 上档F10键;

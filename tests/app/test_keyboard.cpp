@@ -11,7 +11,17 @@
 
 namespace {
 
-enum Effect { Requests, PlayerCalls, Seeks, MixerCalls, KnobLeft, SearchSelected, Dialog, Quit };
+enum Effect {
+    Requests,
+    PlayerCalls,
+    Seeks,
+    MixerCalls,
+    KnobLeft,
+    SearchSelected,
+    Dialog,
+    Quit,
+    LibraryShown
+};
 
 // The focused control: the search box, the list (a row selected) or the window itself.
 constexpr char SearchBox[] = "搜索框";
@@ -121,6 +131,7 @@ class TestKeyboard : public QObject {
         row("Ctrl+D in 搜索框", Qt::Key_D, ctrl, SearchBox, Dialog,
             "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$");
         row("Ctrl+Q", Qt::Key_Q, ctrl, SearchBox, Quit, "");
+        row("Ctrl+B", Qt::Key_B, ctrl, SearchBox, LibraryShown, "");
         // Enter or Space on a focused control does what its click does.
         const char* const download = "^把 Lanyue - MoQi\\.mp3 下载保存到我的电脑$";
         row("Space on 搜索", Qt::Key_Space, none, "搜索透明标签", Requests,
@@ -202,6 +213,10 @@ class TestKeyboard : public QObject {
             case Quit:
                 QCOMPARE(h->quits, 1);
                 QVERIFY(!h->app->window.trayIconInstalled());
+                break;
+            case LibraryShown:
+                QVERIFY(h->app->library.window() != nullptr);
+                QVERIFY(h->app->library.window()->isVisible());
                 break;
         }
     }
@@ -466,7 +481,7 @@ class TestKeyboard : public QObject {
         QTRY_VERIFY(main->isVisible());
         QCOMPARE(Walk(main),
                  (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "声道(&Y)", "均衡器(&E)",
-                              "属性(&R)", "曲库来源(&W)", "收听记录(&L)"}));
+                              "属性(&R)", "曲库来源(&W)", "收听记录(&L)", "曲库(&B)"}));
         QVERIFY(WalkTo(main, "声道(&Y)"));
         QTest::keyClick(main, Qt::Key_Right);
         QTRY_VERIFY(w().声道->isVisible());

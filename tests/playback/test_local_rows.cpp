@@ -94,6 +94,7 @@ class TestLocalRows : public QObject {
     void theStartupListsLeaveTheFiles_data();
     void theStartupListsLeaveTheFiles();
     void continuousPlayGoesOnIntoTheFiles();
+    void songsPlayedFromTheLibraryBecomeTheList();
     void continuousPlayEndsIntoAFileOnTheRealPlayer();
     void findsLyricsBesideTheFile();
     void oddFilesNeverHoldTheList_data();
@@ -371,6 +372,27 @@ void TestLocalRows::continuousPlayGoesOnIntoTheFiles() {
     w.随即播放->setChecked(true);
     for (int draw = 0; draw < 20; ++draw) emit w.MP3切换时钟->tick();
     QCOMPARE(*std::max_element(h.random.draws.begin(), h.random.draws.end()), 2);
+}
+
+// A song played in 曲库 and the songs after it replace the list; continuous play follows them.
+void TestLocalRows::songsPlayedFromTheLibraryBecomeTheList() {
+    AppHarness h;
+    MainWindow& w = h.window();
+    ResultList& list = *w.播放列表框;
+    AddResultRow(list, "A", "First");
+    h.app->library.Open();
+    QVERIFY(h.app->library.window()->isVisible());
+    const SongRef plain{"1", "plain tone", "", "wav", -1, 1, plain_.toStdString()};
+    const SongRef tagged{"2", "星光小路", "林雨", "mp3", -1, 1, tagged_.toStdString()};
+    emit h.app->library.window()->playRequested({plain, tagged});
+    QCOMPARE(list.rowCount(), 2);
+    QCOMPARE(Q(list.cellText(1, 2)), QString("星光小路"));
+    QCOMPARE(h.player.url, plain_.toStdString());
+    h.player.state = Playing;
+    w.开启连播->setChecked(true);
+    emit w.MP3切换时钟->tick();
+    QCOMPARE(h.player.url, tagged_.toStdString());
+    QVERIFY(LocationRequests(h.fixture).empty());
 }
 
 // The real player: a file ends and the next file's row plays, then the list's end stops it.

@@ -19,10 +19,16 @@ class LiveServer {
   public:
     explicit LiveServer(const std::filesystem::path& library,
                         const catalogue::ConnectionLimits& limits = {})
-        : index_(std::make_shared<catalogue::Catalogue>(catalogue::ScanLibrary(library))),
-          server_(limits) {
+        : LiveServer(std::make_shared<catalogue::Catalogue>(catalogue::ScanLibrary(library)),
+                     library, {}, limits) {}
+    // Serves `index` (of `library`); with a `token`, only requests carrying it, as the service
+    // the program starts.
+    LiveServer(std::shared_ptr<catalogue::Catalogue> index, const std::filesystem::path& library,
+               const std::string& token, const catalogue::ConnectionLimits& limits = {})
+        : index_(std::move(index)), server_(limits) {
         port_ = server_.Bind("127.0.0.1", 0);
         service_ = std::make_unique<catalogue::CatalogueService>(index_, host(), library);
+        if (!token.empty()) service_->RequireToken(token);
         catalogue::Mount(server_, *service_);
         // The socket already listens, so requests made before the loop runs simply queue.
         thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -355,7 +355,8 @@ class TestMainWindow : public QObject {
                                                   "属性(&R) [disabled]",
                                                   "-",
                                                   "曲库来源(&W)",
-                                                  "收听记录(&L)"};
+                                                  "收听记录(&L)",
+                                                  "曲库(&B)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }

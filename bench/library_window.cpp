@@ -1,0 +1,216 @@
+// 曲库 at scale: the window opening on its first page, scrolling from the top to the bottom, a
+// filter keystroke answered, and the memory of the client and of the service, over an index of
+// generated songs served by the catalogue service in a process of its own.
+//
+//     library_window [--smoke] [SONGS...]          (default 100000)
+//
+// Each size starts `library_window --serve SONGS` (the service over SONGS generated songs,
+// answering only this run's token) and drives the window offscreen against it through the real
+// HTTP client. --smoke: 2,000 songs and a short scroll, so that the test command sees the bench
+// still working; its figures mean nothing. Run on a Release build without sanitizers.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "catalogue/http_client.h"
+#include "catalogue/service_browsing.h"
+#include "playback/settings_store.h"
+#include "server/live_server.h"
+#include "state/origin_access_book.h"
+#include "views/library_window.h"
+
+namespace {
+
+constexpr char kToken[] = "bench-token";
+const char* const kWords[] = {"River", "Lantern", "Morning", "Copper", "Velvet",  "Harbour",
+                              "Echo",  "Meadow",  "Signal",  "Winter", "月亮",    "星空",
+                              "海洋",  "春风",    "故乡",    "远方",   "Orchard", "Paper"};
+constexpr size_t kWordCount = std::size(kWords);
+
+// 50 songs a singer, 10 an album, as the service's library benchmark makes them.
+std::vector<catalogue::SongRecord> Records(int songs) {
+    std::vector<catalogue::SongRecord> records;
+    records.reserve(songs);
+    for (int i = 0; i < songs; ++i) {
+        catalogue::SongRecord r;
+        const int singer = i / 50, album = (i / 10) % 5, track = i % 10 + 1;
+        r.title = std::string(kWords[i % kWordCount]) + " " + kWords[(i / 7) % kWordCount] + " " +
+                  std::to_string(i);
+        r.singer = std::string(kWords[singer % kWordCount]) + " Band " + std::to_string(singer);
+        r.album = "Album " + std::to_string(singer) + "-" + std::to_string(album);
+        r.track = track;
+        r.year = 1960 + i % 65;
+        r.length = 120 + i % 240;
+        r.genre = i % 3 ? "Rock" : "民谣";
+        r.file = "/music/" + std::to_string(singer) + "/" + std::to_string(album) + "/" +
+                 std::to_string(track) + ".mp3";
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+double RssMb(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// The service: prints its port, then serves until its input closes.
+int Serve(int songs) {
+    LiveServer server(std::make_shared<catalogue::Catalogue>(Records(songs)), "/music", kToken);
+    std::printf("%d\n", server.port());
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+struct Waits {
+    double worst = 0;  // the longest the event loop was held, ms
+    int over = 0;      // passes longer than a frame (16 ms)
+    void Note(double ms) {
+        worst = std::max(worst, ms);
+        if (ms > 16) ++over;
+    }
+    // Runs the event loop until `done`, noting the longest single pass.
+    bool Until(const std::function<bool()>& done, int timeoutMs = 30000) {
+        QElapsedTimer total;
+        total.start();
+        while (!done()) {
+            if (total.elapsed() > timeoutMs) return false;
+            QElapsedTimer pass;
+            pass.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            Note(pass.nsecsElapsed() / 1e6);
+        }
+        return true;
+    }
+};
+
+bool VisibleRowsIn(LibraryWindow& w) {
+    QTableView* view = w.songView();
+    const int top = view->rowAt(0);
+    const int bottom = view->rowAt(view->viewport()->height() - 1);
+    if (top < 0) return true;
+    for (int row = top; row <= (bottom < 0 ? top : bottom); ++row)
+        if (w.songs().RowAt(row) == nullptr) {
+            w.songs().index(row, 1).data();  // a view asks for its rows when it paints them
+            return false;
+        }
+    return true;
+}
+
+int Measure(const QString& self, int songs, bool smoke) {
+    QProcess service;
+    service.start(self, {"--serve", QString::number(songs)});
+    if (!service.waitForReadyRead(600000)) {
+        std::fprintf(stderr, "the service did not start\n");
+        return 1;
+    }
+    const int port = service.readLine().trimmed().toInt();
+    const double serviceIdle = RssMb(service.processId());
+
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", config.path().toUtf8());
+    OriginAccessBook access;
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    access.Grant({"http://" + host, kToken, ""});
+    CurlHttpClient http(HttpLimits{}, &access);
+    CatalogueEndpoints endpoints{host, ""};
+    ServiceBrowsing browsing(http, endpoints);
+    IniSettingsStore settings;
+    const double clientBefore = RssMb(QCoreApplication::applicationPid());
+
+    // Open: from the command to the first page painted.
+    QElapsedTimer clock;
+    clock.start();
+    LibraryWindow window(settings);
+    window.SetBrowsing(&browsing);
+    window.Open();
+    Waits open;
+    if (!open.Until([&] { return window.songs().total() > 0 && VisibleRowsIn(window); })) return 1;
+    window.songView()->viewport()->repaint();
+    const double openMs = clock.nsecsElapsed() / 1e6;
+
+    // Scroll: the scroll bar moved a screen at a time (or in even jumps on a big list), every
+    // screen's rows waited for.
+    QScrollBar* bar = window.songView()->verticalScrollBar();
+    open.Until([&] { return bar->maximum() > 0; });
+    const int steps = smoke ? 20 : std::min(3000, bar->maximum() / std::max(1, bar->pageStep()));
+    Waits scroll;
+    clock.restart();
+    for (int step = 1; step <= steps; ++step) {
+        QElapsedTimer pass;
+        pass.start();
+        bar->setValue(static_cast<int>(static_cast<int64_t>(bar->maximum()) * step / steps));
+        QCoreApplication::processEvents();
+        scroll.Note(pass.nsecsElapsed() / 1e6);
+        if (!scroll.Until([&] { return VisibleRowsIn(window); })) return 1;
+    }
+    const double scrollSeconds = clock.nsecsElapsed() / 1e9;
+    const double clientScrolled = RssMb(QCoreApplication::applicationPid());
+
+    // Filter: each keystroke from the key to the narrowed table shown.
+    std::vector<double> keys;
+    Waits filter;
+    for (const QChar key : QString("river 1")) {
+        QSignalSpy reloaded(&window.songs(), &PagedRows::reloaded);
+        clock.restart();
+        window.filterBox()->insert(key);
+        if (!filter.Until([&] { return reloaded.size() > 0 && VisibleRowsIn(window); })) return 1;
+        keys.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(keys.begin(), keys.end());
+    const double clientAfter = RssMb(QCoreApplication::applicationPid());
+    const double serviceAfter = RssMb(service.processId());
+    service.closeWriteChannel();
+    service.waitForFinished(10000);
+
+    std::printf("%d songs\n", songs);
+    std::printf("  open, first page shown:     %.1f ms (UI block %.1f ms)\n", openMs, open.worst);
+    std::printf(
+        "  scroll top to bottom:       %d steps in %.1f s, longest UI block %.1f ms, %d over 16 "
+        "ms\n",
+        steps, scrollSeconds, scroll.worst, scroll.over);
+    std::printf("  filter keystroke:           median %.1f ms, worst %.1f ms (UI block %.1f ms)\n",
+                keys[keys.size() / 2], keys.back(), filter.worst);
+    std::printf("  client memory:              +%.1f MB after scrolling, +%.1f MB at the end\n",
+                clientScrolled - clientBefore, clientAfter - clientBefore);
+    std::printf("  service memory:             %.1f MB serving, %.1f MB after browsing\n",
+                serviceIdle, serviceAfter);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--serve") return Serve(std::stoi(argv[2]));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool smoke = !args.empty() && args.front() == "--smoke";
+    if (smoke) args.erase(args.begin());
+    std::vector<int> sizes;
+    for (const auto& a : args) sizes.push_back(std::stoi(a));
+    if (sizes.empty()) sizes = {smoke ? 2000 : 100000};
+    for (const int songs : sizes)
+        if (const int failed = Measure(QCoreApplication::applicationFilePath(), songs, smoke))
+            return failed;
+    return 0;
+}
