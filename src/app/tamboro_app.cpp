@@ -38,12 +38,14 @@ TamboroApp::TamboroApp(Platform platform_)
       properties(state, catalogue, nowPlaying),
       chrome(window, platform.trayAvailable, [this] { EndProgram(); }),
       accountSecrets(platform.secrets, platform.settings, platform.serverDialogs),
-      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs) {
+      serverSettings(platform.settings, accountSecrets, platform.serverDialogs, platform.dialogs),
+      queueControl(state, window, catalogue, autoAdvance, transport, platform.dialogs, notices) {
     InitAppState(state, platform.makeTransferEngine());
     if (subsonicCatalogue)
         subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };
     BindEvents();
     BindNotices();
+    BindQueue();
 }
 
 SubsonicClient::PasswordConsent TamboroApp::PasswordConsent() {
@@ -84,6 +86,7 @@ void TamboroApp::UseCatalogue(std::optional<SubsonicAccount> server) {
 
 void TamboroApp::ShowCatalogueInUse(const std::string& what) {
     window.setToolTip(QString::fromStdString("曲库:" + what));
+    queueControl.SetCatalogueName("曲库:" + what);
 }
 
 TamboroApp::~TamboroApp() {
@@ -130,6 +133,9 @@ void TamboroApp::ReleaseStartupLists() {
 void TamboroApp::RunCleanup() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
+    // Every exit path keeps the queue and where the song was, before the player goes.
+    queueControl.SaveSession();
+    queueControl.Stop();
     // Nothing may run on the released state: no timer tick, no handler, no queued call, and no
     // catalogue answer.
     for (Timer* timer : window.findChildren<Timer*>()) timer->setInterval(0);

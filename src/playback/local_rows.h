@@ -50,6 +50,8 @@ class LocalRows : public CatalogueSource {
         return catalogue_.ShownAddress(address);
     }
     void SongStarted(const SongRef& song) override;
+    // Hears of every song given to the player, whatever its source.
+    std::function<void(const SongRef&)> songStarted;
 
   private:
     struct Addition {

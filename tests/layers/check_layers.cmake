@@ -4,7 +4,7 @@
 #   cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 set(layer_state 0)
 set(layer_ui 1)
-foreach(subsystem catalogue playback sound download views notify)
+foreach(subsystem catalogue playback queue sound download views notify)
     set(layer_${subsystem} 2)
 endforeach()
 set(layer_app 3)

@@ -368,7 +368,7 @@ class TestMainWindow : public QObject {
     // The program's own check flag and the mark the user sees agree for every item.
     void menuItemsMatchTheirActions() {
         const auto items = h->window().findChildren<MenuItem*>();
-        QCOMPARE(items.size(), 7 + 17 + 3 + 8);
+        QCOMPARE(items.size(), 8 + 17 + 3 + 11);
         for (const MenuItem* item : items) {
             QVERIFY2(item->action()->isChecked() == item->checked(),
                      qPrintable(item->objectName()));
