@@ -330,11 +330,20 @@ class TestMainWindow : public QObject {
     void menu_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("list menu")
-            << "隐藏菜单"
-            << QStringList{"试听(&P)", "歌词(&C)",   "下载(&D)", "停止下载(&D) [hidden]",
-                           "-",        "榜单家族 >", "-",        "开启连播",
-                           "随即播放", "-",          "刷新(&R)"};
+        QTest::newRow("list menu") << "隐藏菜单"
+                                   << QStringList{"试听(&P)",
+                                                  "歌词(&C)",
+                                                  "下载(&D)",
+                                                  "停止下载(&D) [hidden]",
+                                                  "播放队列(&L)...",
+                                                  "加入播放队列(&Q)",
+                                                  "-",
+                                                  "榜单家族 >",
+                                                  "-",
+                                                  "开启连播",
+                                                  "随即播放",
+                                                  "-",
+                                                  "刷新(&R)"};
         QTest::newRow("chart submenu")
             << "榜单家族"
             << QStringList{"轻声音乐",   "相声曲艺",   "少儿歌曲",   "中国民乐",   "欧美金曲",
@@ -347,7 +356,10 @@ class TestMainWindow : public QObject {
                                                             "-",
                                                             "播放/暂停(&P)",
                                                             "停止(&S) [disabled]",
+                                                            "下一首(&N)",
+                                                            "上一首(&B)",
                                                             "-",
+                                                            "播放队列(&L)...",
                                                             "声道(&Y) >",
                                                             "-",
                                                             "属性(&R) [disabled]",
