@@ -70,12 +70,16 @@ CommandLine ReadCommandLine(const QByteArrayList& arguments, const QString& envi
         "catalogue service).",
         "DIR");
     parser.addOption(library);
+    const QCommandLineOption enqueue(
+        "enqueue", "Add the files, folders, playlists or addresses to the play queue.");
+    parser.addOption(enqueue);
     parser.addPositionalArgument("files", "Local files or http/https addresses to play.",
                                  "[FILE|URL...]");
     parser.process(texts);
 
     CommandLine line;
     line.library = parser.value(library);
+    line.enqueue = parser.isSet(enqueue);
     if (!line.library.isEmpty() && parser.isSet(catalogue)) {
         line.error = "give either --catalogue or --library, not both";
         return line;

@@ -20,9 +20,14 @@ struct CommandLine {
     std::optional<SubsonicAccount> subsonic;
     // file:// and http(s):// addresses to play, the first of them at once.
     QStringList addresses;
+    // --enqueue: the addresses join the play queue instead of playing.
+    bool enqueue = false;
     // Set when the arguments are wrong; the program says so and ends.
     QString error;
 };
+
+// Heads the addresses a later start hands over when they are to join the queue.
+inline constexpr char kEnqueueMark[] = "--enqueue";
 
 // Reads the arguments (the program's name first). --help and --version print and end the
 // program here. The catalogue host comes from --catalogue, else from `environmentHost`

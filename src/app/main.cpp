@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtChineseTexts(&app);
     SingleInstance instance;
-    if (instance.HandOver(line.addresses)) return 0;
+    QStringList given = line.addresses;
+    if (line.enqueue) given.prepend(kEnqueueMark);
+    if (instance.HandOver(given)) return 0;
 
     // The secret of the bundled catalogue, once it runs, for all three HTTP clients.
     OriginAccessBook access;
@@ -97,7 +99,9 @@ int main(int argc, char** argv) {
         // Both are optional: without a session bus or socket the program runs alone, silently.
         mpris.Register(QDBusConnection::sessionBus());
         instance.Listen();
-        tamboro.PlayGivenAddresses(line.addresses);
+        // Given files play instead of the song kept; queued ones join the kept queue.
+        tamboro.ResumeSession(line.addresses.isEmpty() || line.enqueue);
+        tamboro.PlayGivenAddresses(given);
     });
     return app.exec();
 }

@@ -86,11 +86,13 @@ void MprisService::Stop() {
 }
 
 void MprisService::Next() {
+    app_.gaplessAdvance.Cancel();
     app_.autoAdvance.AdvanceToNextSong();
 }
 
 void MprisService::Previous() {
-    app_.autoAdvance.ReturnToPreviousSong();
+    app_.gaplessAdvance.Cancel();
+    app_.queueControl.Previous();
 }
 
 // Beyond the end counts as the next song.

@@ -48,12 +48,14 @@ TamboroApp::TamboroApp(Platform platform_)
                         platform.dialogs}),
       equaliser(state, platform.settings),
       replayGain(state, platform.settings),
-      equaliserView(window, equaliser, replayGain) {
+      equaliserView(window, equaliser, replayGain),
+      queueControl(state, window, catalogue, autoAdvance, transport, platform.dialogs, notices) {
     InitAppState(state, platform.makeTransferEngine());
     if (subsonicCatalogue)
         subsonicCatalogue->offerPin = [this] { serverSettings.OpenServerSettings(); };
     BindEvents();
     BindNotices();
+    BindQueue();
 }
 
 SubsonicClient::PasswordConsent TamboroApp::PasswordConsent() {
@@ -95,6 +97,7 @@ void TamboroApp::UseCatalogue(std::optional<SubsonicAccount> server) {
 
 void TamboroApp::ShowCatalogueInUse(const std::string& what) {
     window.setToolTip(QString::fromStdString("曲库:" + what));
+    queueControl.SetCatalogueName("曲库:" + what);
 }
 
 TamboroApp::~TamboroApp() {
@@ -143,6 +146,9 @@ void TamboroApp::ReleaseStartupLists() {
 void TamboroApp::RunCleanup() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
+    // Every exit path keeps the queue and where the song was, before the player goes.
+    queueControl.SaveSession();
+    queueControl.Stop();
     // Nothing may run on the released state: no timer tick, no handler, no queued call, and no
     // catalogue answer.
     for (Timer* timer : window.findChildren<Timer*>()) timer->setInterval(0);

@@ -29,6 +29,7 @@
 #include "playback/play_state_display.h"
 #include "playback/replay_gain.h"
 #include "playback/transport.h"
+#include "queue/queue_control.h"
 #include "scrobble/scrobble_settings.h"
 #include "scrobble/scrobbler.h"
 #include "sound/volume_control.h"
@@ -93,8 +94,10 @@ class TamboroApp {
     void RunCleanup();
     // Adds the local files among addresses given together (command line, a second start) as
     // rows; where there are none, plays the first http/https address. The user is told of the
-    // addresses not played.
+    // addresses not played. Headed by kEnqueueMark, they all join the play queue instead.
     void PlayGivenAddresses(const QStringList& addresses);
+    // The kept session comes back; with `withSong` its song is loaded, paused at its place.
+    void ResumeSession(bool withSong) { queueControl.Resume(withSong); }
     // Ends the program from any exit path: cleanup, then the message loop ends.
     void EndProgram();
     // The start-up sequence leaves the start-up lists and hot keywords out until they are
@@ -145,6 +148,7 @@ class TamboroApp {
     ReplayGain replayGain;
     EqualiserView equaliserView;
     LibraryDoor library{*this};
+    QueueControl queueControl;
 
   private:
     void BindEvents();
@@ -156,6 +160,9 @@ class TamboroApp {
     SubsonicClient::PasswordConsent PasswordConsent();
     // What is told beside the window: failures and song changes.
     void BindNotices();
+    // The play queue's hooks into the advance, the files opened and the songs started, and its
+    // menu items and keys.
+    void BindQueue();
     bool cleanedUp_ = false;
     bool started_ = false;
     bool startupListsHeld_ = false;

@@ -31,6 +31,10 @@ inline std::string ShownTitle(const SongRef& song) {
     return song.singer.empty() ? song.title : song.singer + " - " + song.title;
 }
 
+inline bool SameSong(const SongRef& a, const SongRef& b) {
+    return a.id == b.id && a.title == b.title && a.singer == b.singer && a.path == b.path;
+}
+
 // Where a song is: the address given to the player or the transfer engine, and the same address
 // as it may be shown (without credentials).
 struct SongLocation {

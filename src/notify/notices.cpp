@@ -58,3 +58,28 @@ void Notices::FilesNotAdded(const std::vector<std::pair<std::string, std::string
     for (const auto& [path, why] : refused) body += "\n" + path + ":" + why;
     notifier_.Notify("未添加", body);
 }
+
+void Notices::NotQueued(const std::vector<std::pair<std::string, std::string>>& refused) {
+    if (refused.empty()) return;
+    std::string body = "以下 " + std::to_string(refused.size()) + " 项未加入播放队列:";
+    for (const auto& [entry, why] : refused) body += "\n" + shownAddress(entry) + ":" + why;
+    notifier_.Notify("未加入播放队列", body);
+}
+
+void Notices::PlaylistSaved(const std::string& path, const std::string& failure, int leftOut) {
+    if (!failure.empty()) {
+        notifier_.Notify("播放列表未保存", path + ":" + failure);
+        return;
+    }
+    if (leftOut > 0)
+        notifier_.Notify("播放列表已保存", path + "\n其中 " + std::to_string(leftOut) +
+                                               " 首曲库歌曲无法写入此格式,请另存为 XSPF。");
+}
+
+void Notices::SessionNotKept(const std::string& path, const std::string& failure) {
+    notifier_.Notify("播放记录未保存", path + ":" + failure);
+}
+
+void Notices::SessionSetAside(const std::string& path) {
+    notifier_.Notify("播放记录已损坏", "已移到 " + path + ",本次从头开始。");
+}

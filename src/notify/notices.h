@@ -32,6 +32,14 @@ class Notices {
     void LyricsNotOpened(const std::string& url, const std::string& reason);
     // Addresses given together with the one that plays.
     void NotPlayed(const std::vector<std::string>& addresses);
+    // Songs, files or playlists not added to the play queue, each with why.
+    void NotQueued(const std::vector<std::pair<std::string, std::string>>& refused);
+    // The queue saved as `path`, or why not; `leftOut` songs its format cannot name.
+    void PlaylistSaved(const std::string& path, const std::string& failure, int leftOut);
+    // The session could not be kept in `path`.
+    void SessionNotKept(const std::string& path, const std::string& failure);
+    // A damaged session file, renamed to `path`; the start went on without it.
+    void SessionSetAside(const std::string& path);
     // Files not added to the list, each with why.
     void FilesNotAdded(const std::vector<std::pair<std::string, std::string>>& refused);
 

@@ -20,10 +20,6 @@ constexpr char kOff[] = "假";
 // As the play-state handling sets it for Ready.
 constexpr int kSwitchIntervalMs = 200;
 
-bool SameSong(const SongRef& a, const SongRef& b) {
-    return a.id == b.id && a.title == b.title && a.singer == b.singer && a.path == b.path;
-}
-
 }  // namespace
 
 void AutoAdvance::RestorePlaySettings() {
@@ -88,7 +84,23 @@ std::optional<int> AutoAdvance::NextRow() {
 }
 
 void AutoAdvance::AdvanceToNextSong() {
+    if (const std::optional<SongRef> queued = QueuedNext()) {
+        upNext_->DropFirst();
+        PlaySong(*queued);
+        return;
+    }
     if (const std::optional<int> target = NextRow()) PlayListRow(*target);
+}
+
+bool AutoAdvance::GoesOn() const {
+    return window_.开启连播->checked() || QueuedNext().has_value();
+}
+
+void AutoAdvance::PlaySong(const SongRef& song) {
+    window_.MP3切换时钟->setInterval(0);
+    unlocated_.reset();
+    source_.Locate(CatalogueSource::Purpose::Play, song,
+                   [this, song](const SongLocation& location) { PlayLocated(song, location); });
 }
 
 void AutoAdvance::ReturnToPreviousSong() {
@@ -136,6 +148,6 @@ void AutoAdvance::PlayLocated(const SongRef& song, const SongLocation& location)
         source_.SongStarted(song);
     // The player reports only changes: an unlocated song after another one leaves it Ready
     // without a word, so the advance goes on from here.
-    if (before == Ready && player.playState() == Ready && window_.开启连播->checked())
+    if (before == Ready && player.playState() == Ready && GoesOn())
         window_.MP3切换时钟->setInterval(kSwitchIntervalMs);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/catalogue_source.h"
+#include "playback/up_next.h"
 
 struct AppState;
 class Dialogs;
@@ -30,7 +31,19 @@ class AutoAdvance {
     void RestorePlaySettings();
     void ToggleContinuousPlay();
     void ToggleRandomPlay();
+    // The queue's first song, else the list's next row.
     void AdvanceToNextSong();
+    // Songs queued ahead of the list; none until set.
+    void SetUpNext(UpNext& upNext) { upNext_ = &upNext; }
+    std::optional<SongRef> QueuedNext() const { return upNext_ ? upNext_->First() : std::nullopt; }
+    // The queued song prepared ahead has started: it leaves the queue.
+    void DropQueuedNext() {
+        if (upNext_) upNext_->DropFirst();
+    }
+    // A song ends into another: continuous play is on, or a song is queued.
+    bool GoesOn() const;
+    // Plays `song` as the advance plays the next, without choosing a row.
+    void PlaySong(const SongRef& song);
     // The row the advance goes to from the selected one (random play draws it); none when the
     // selected row holds no song. It may lie past the list.
     std::optional<int> NextRow();
@@ -61,4 +74,5 @@ class AutoAdvance {
     Notices& notices_;
     bool storeFailureReported_ = false;
     std::optional<Unlocated> unlocated_;
+    UpNext* upNext_ = nullptr;
 };

@@ -19,25 +19,33 @@ bool Running(int state) {
 
 void GaplessAdvance::PrepareWhenNearEnd() {
     const MediaPlayer& player = window_.MP3播放器;
-    if (!window_.开启连播->checked() || !Running(player.playState())) return;
+    if (!advance_.GoesOn() || !Running(player.playState())) return;
     if (locating_ || prepared_ || attemptedFor_ == player.URL()) return;
     const double length = player.mediaLength(), at = player.currentPosition();
     if (length <= 0 || at < 0 || length - at > kLeadSeconds) return;
     // One attempt a song: a row that cannot be located is passed over at the switch.
     attemptedFor_ = player.URL();
     advance_.ForgetUnlocated();
+    if (const std::optional<SongRef> queued = advance_.QueuedNext()) {
+        Locate(kFromQueue, *queued);
+        return;
+    }
     const ResultList& list = *window_.播放列表框;
     const std::optional<int> row = advance_.NextRow();
     if (!row || *row < 0 || *row >= list.rowCount()) return;
     fromRow_ = list.selectedRow();
+    Locate(*row, source_.SongOfRow(*row));
+}
+
+void GaplessAdvance::Locate(int row, const SongRef& song) {
     locating_ = true;
-    const SongRef song = source_.SongOfRow(*row);
     source_.Locate(CatalogueSource::Purpose::Prepare, song,
-                   [this, serial = ++serial_, row = *row, song](const SongLocation& location) {
+                   [this, serial = ++serial_, row, song](const SongLocation& location) {
                        if (serial != serial_) return;
                        locating_ = false;
                        if (location.address.empty()) {
-                           advance_.RememberUnlocated(row, song);
+                           // A queued song is asked for again when its turn comes.
+                           if (row != kFromQueue) advance_.RememberUnlocated(row, song);
                            return;
                        }
                        prepared_ = Prepared{row, song, location.address};
@@ -58,13 +66,18 @@ void GaplessAdvance::OnMovedToPrepared() {
     const Prepared next = std::move(*prepared_);
     prepared_.reset();
     attemptedFor_.clear();
-    window_.播放列表框->setSelectedRow(next.row);
+    if (next.row == kFromQueue)
+        advance_.DropQueuedNext();
+    else
+        window_.播放列表框->setSelectedRow(next.row);
     state_.nowPlayingTitle = ShownTitle(next.song);
     window_.搜索框->ShowSongText(QString::fromStdString(state_.nowPlayingTitle));
     source_.SongStarted(next.song);
 }
 
 void GaplessAdvance::OnRowSelected() {
+    // A queued song comes next whichever row is chosen.
+    if (prepared_ && prepared_->row == kFromQueue) return;
     if ((locating_ || prepared_) && window_.播放列表框->selectedRow() != fromRow_) Cancel();
 }
 

@@ -10,11 +10,12 @@ struct AppState;
 class AutoAdvance;
 class MainWindow;
 
-// Continuous play without a pause between songs: as the playing song nears its end, the next row
-// (chosen as the advance chooses it) is located and handed to the player to follow at once. When
-// the player moves on, the window follows the song that is heard. Anything that changes what
-// would come next (a stop or pause, another row, a new list, the play settings) drops the prepared
-// song; the advance on the switch timer still plays whatever could not be prepared in time.
+// Continuous play without a pause between songs: as the playing song nears its end, the next song
+// (the queue's first, else the row the advance chooses) is located and handed to the player to
+// follow at once. When the player moves on, the window follows the song that is heard. Anything
+// that changes what would come next (a stop or pause, another row, a new list, the play settings)
+// drops the prepared song; the advance on the switch timer still plays whatever could not be
+// prepared in time.
 class GaplessAdvance {
   public:
     GaplessAdvance(AppState& state, MainWindow& window, CatalogueSource& source,
@@ -31,8 +32,11 @@ class GaplessAdvance {
     void Cancel();
 
   private:
+    static constexpr int kFromQueue = -1;  // the prepared song is the queue's first
+    void Locate(int row, const SongRef& song);
+
     struct Prepared {
-        int row;
+        int row;  // kFromQueue for the queue's first song
         SongRef song;
         std::string address;
     };

@@ -124,6 +124,7 @@ void LocalRows::FindLyrics(const SongRef& song, std::function<void(const LyricsA
 }
 
 void LocalRows::SongStarted(const SongRef& song) {
+    if (songStarted) songStarted(song);
     // The catalogue hears only of its own songs.
     if (song.path.empty()) catalogue_.SongStarted(song);
 }

@@ -54,6 +54,8 @@ class LocalRows : public CatalogueSource {
     // Makes `songs` the list, one row each, in order: the rows a browsed song is played,
     // downloaded or looked at from, which continuous play then follows.
     void ShowSongs(std::vector<SongRef> songs);
+    // Hears of every song given to the player, whatever its source.
+    std::function<void(const SongRef&)> songStarted;
 
   private:
     struct Addition {

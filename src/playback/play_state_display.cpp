@@ -1,5 +1,7 @@
 #include "playback/play_state_display.h"
 
+#include "playback/up_next.h"
+
 #include <cmath>
 
 #include "state/app_state.h"
@@ -74,7 +76,7 @@ void PlayStateDisplay::OnPlayStateChange() {
     // stop the user asked for, and the player stays stopped.
     const bool stoppedByUser = playState == Stopped && lastState_ != MediaEnded;
     lastState_ = playState;
-    if (window_.开启连播->checked())
+    if (window_.开启连播->checked() || (upNext && upNext->First()))
         SetTimer(window_.MP3切换时钟, stoppedByUser ? 0 : row.switchTimer);
     SetItem(window_.停止项, row.stopItem);
     SetItem(window_.属性项, row.propertiesItem);

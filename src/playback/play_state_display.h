@@ -2,6 +2,7 @@
 
 struct AppState;
 class MainWindow;
+class UpNext;
 
 // Answers every play state with its timers, labels, play/pause button and menu items, and runs
 // the position, buffering and network-progress displays.
@@ -10,6 +11,8 @@ class PlayStateDisplay {
     PlayStateDisplay(AppState& state, MainWindow& window) : state_(state), window_(window) {}
 
     void OnPlayStateChange();
+    // Songs queued ahead: an end moves on to them also without continuous play.
+    const UpNext* upNext = nullptr;
     void ShowPlayPosition();
     void ShowBuffering();
     void ShowNetworkProgress();

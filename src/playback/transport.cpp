@@ -41,7 +41,11 @@ void Transport::OpenLocalFile(std::function<void()> then) {
     AddLocalFiles(files, std::move(then));
 }
 
-void Transport::AddLocalFiles(const std::vector<std::string>& paths, std::function<void()> then) {
+void Transport::AddLocalFiles(const std::vector<std::string>& given, std::function<void()> then) {
+    std::vector<std::string> paths, playlists;
+    for (const std::string& path : given)
+        (isPlaylist && isPlaylist(path) ? playlists : paths).push_back(path);
+    if (!playlists.empty()) openPlaylists(playlists);
     if (paths.empty()) {
         if (then) then();
         return;
@@ -57,7 +61,7 @@ void Transport::AddLocalFiles(const std::vector<std::string>& paths, std::functi
         if (const auto run = std::exchange(*once, nullptr)) run();
     };
     source_.Add(
-        paths, FilterExtensions(window_.打开对话框.filter),
+        paths, AudioExtensions(),
         [this, runOnce](int first) {
             if (!SongIsLoaded()) {
                 window_.播放列表框->setSelectedRow(first);
@@ -69,6 +73,13 @@ void Transport::AddLocalFiles(const std::vector<std::string>& paths, std::functi
             notices_.FilesNotAdded(refused);
             runOnce();
         });
+}
+
+std::vector<std::string> Transport::AudioExtensions() const {
+    std::vector<std::string> extensions;
+    for (std::string& extension : FilterExtensions(window_.打开对话框.filter))
+        if (!isPlaylist || !isPlaylist("." + extension)) extensions.push_back(std::move(extension));
+    return extensions;
 }
 
 bool Transport::PlayUri(const QUrl& uri) {

@@ -25,6 +25,9 @@ class Transport {
     // The open dialog, where several files may be chosen: they are added as rows. `then` runs
     // once the first has had its chance to play (at once when none was chosen).
     void OpenLocalFile(std::function<void()> then = {});
+    // The audio types of the open dialog, the files of a folder that are added; playlists are
+    // not among them.
+    std::vector<std::string> AudioExtensions() const;
     // Adds the files (and the audio files of folders) as rows of the list, in the background,
     // telling the user of those refused in one notice; the first added plays when nothing plays
     // as it lands, else nothing is interrupted. `then` runs once the first has had its chance to
@@ -39,6 +42,10 @@ class Transport {
     void SeekBy(double seconds);
     // Moves what plays or is paused to `fraction` (0 to 1) of its length; nothing without one.
     void SeekToFraction(double fraction);
+
+    // Playlists among the files the user opens go here instead of the list; set by the queue.
+    std::function<bool(const std::string& path)> isPlaylist;
+    std::function<void(const std::vector<std::string>& playlists)> openPlaylists;
 
   private:
     // The user's command wins over a play still waiting for its song's location, a row's or

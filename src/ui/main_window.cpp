@@ -247,6 +247,7 @@ void MainWindow::CreateMenus() {
     下载项 = AddItem(隐藏菜单, "下载(&D)", "下载项");
     停止下载项 = AddItem(隐藏菜单, "停止下载(&D)", "停止下载项");
     停止下载项->setVisible(false);
+    加入队列项 = AddItem(隐藏菜单, "加入播放队列(&Q)", "加入队列项");
     隐藏菜单->addSeparator();
     榜单家族 = 隐藏菜单->addMenu(QString::fromUtf8("榜单家族"));
     榜单家族->setObjectName("榜单家族");
@@ -275,7 +276,12 @@ void MainWindow::CreateMenus() {
     播放暂停项 = AddItem(菜单, "播放/暂停(&P)", "播放暂停项");
     停止项 = AddItem(菜单, "停止(&S)", "停止项");
     停止项->setDisabled(true);
+    下一首项 = AddItem(菜单, "下一首(&N)", "下一首项");
+    上一首项 = AddItem(菜单, "上一首(&B)", "上一首项");
     菜单->addSeparator();
+    播放队列项 = AddItem(菜单, "播放队列(&L)...", "播放队列项");
+    // The same item in the list menu.
+    隐藏菜单->insertAction(加入队列项->action(), 播放队列项->action());
     声道 = 菜单->addMenu(QString::fromUtf8("声道(&Y)"));
     声道->setObjectName("声道");
     立体声 = AddItem(声道, "立体声", "立体声");
@@ -289,8 +295,8 @@ void MainWindow::CreateMenus() {
     属性项->setDisabled(true);
     菜单->addSeparator();
     服务器设置项 = AddItem(菜单, "曲库来源(&W)", "服务器设置");
-    收听记录项 = AddItem(菜单, "收听记录(&L)", "收听记录项");
-    曲库项 = AddItem(菜单, "曲库(&B)", "曲库项");
+    收听记录项 = AddItem(菜单, "收听记录(&J)", "收听记录项");
+    曲库项 = AddItem(菜单, "曲库(&K)", "曲库项");
 }
 
 // Tab visits the controls a user acts on, left to right along the top, then the list, then the
@@ -338,11 +344,20 @@ void MainWindow::CreateKeys() {
     曲库键 = key(Qt::CTRL | Qt::Key_B, "曲库键");
     菜单键 = key(Qt::Key_Menu, "菜单键");
     上档F10键 = key(Qt::SHIFT | Qt::Key_F10, "上档F10键");
+    队列键 = key(Qt::CTRL | Qt::Key_U, "队列键");
+    下一首键 = key(Qt::ALT | Qt::Key_Right, "下一首键");
+    上一首键 = key(Qt::ALT | Qt::Key_Left, "上一首键");
+    媒体下一首键 = key(Qt::Key_MediaNext, "媒体下一首键");
+    媒体上一首键 = key(Qt::Key_MediaPrevious, "媒体上一首键");
+    // Q queues the chosen row while the list has the focus; elsewhere it is typed.
+    加入队列键 = new QShortcut(Qt::Key_Q, 播放列表框, nullptr, nullptr, Qt::WidgetShortcut);
+    加入队列键->setObjectName("加入队列键");
     // The menus show the keys beside their items. The window's own shortcuts do the work: an
     // item's key only acts while its open menu has the focus, so nothing runs twice.
     const std::pair<MenuItem*, QShortcut*> shown[] = {
-        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键},
-        {退出项, 退出键},     {均衡器项, 均衡器键},     {曲库项, 曲库键}};
+        {打开文件项, 打开键}, {播放暂停项, 播放暂停键}, {下载项, 下载键},     {退出项, 退出键},
+        {均衡器项, 均衡器键}, {曲库项, 曲库键},         {播放队列项, 队列键}, {下一首项, 下一首键},
+        {上一首项, 上一首键}, {加入队列项, 加入队列键}};
     for (const auto& [item, shortcut] : shown) {
         item->action()->setShortcut(shortcut->key());
         item->action()->setShortcutContext(Qt::WidgetShortcut);

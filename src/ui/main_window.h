@@ -99,6 +99,7 @@ class MainWindow : public QWidget {
     MenuItem* 开启连播;
     MenuItem* 随即播放;
     MenuItem* 刷新项;
+    MenuItem* 加入队列项;
 
     // The tray menu.
     QMenu* 托盘菜单;
@@ -120,6 +121,10 @@ class MainWindow : public QWidget {
     MenuItem* 服务器设置项;
     MenuItem* 收听记录项;
     MenuItem* 曲库项;
+    // Also in the list menu.
+    MenuItem* 播放队列项;
+    MenuItem* 下一首项;
+    MenuItem* 上一首项;
 
     // The window-wide keys. Space goes to a text box or a focused button first.
     QShortcut* 播放暂停键;
@@ -136,6 +141,13 @@ class MainWindow : public QWidget {
     // The Menu key and Shift+F10: the menu of the focused control.
     QShortcut* 菜单键;
     QShortcut* 上档F10键;
+    QShortcut* 队列键;
+    QShortcut* 下一首键;
+    QShortcut* 上一首键;
+    QShortcut* 媒体下一首键;
+    QShortcut* 媒体上一首键;
+    // Q on the result list.
+    QShortcut* 加入队列键;
 
   signals:
     // The window moved or changed its state (minimising included).

@@ -29,6 +29,9 @@ QProcessEnvironment ProgramEnvironment() {
     static QTemporaryDir temporary;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", temporary.path());
+    // Each program starts without a kept session.
+    static int programs = 0;
+    env.insert("XDG_STATE_HOME", temporary.path() + "/state" + QString::number(++programs));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("TAMBORO_CATALOGUE",
                QString::fromStdString("127.0.0.1:" + std::to_string(ClosedLoopbackPort())));

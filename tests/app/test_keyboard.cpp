@@ -456,8 +456,9 @@ class TestKeyboard : public QObject {
         QTest::keyClick(w().播放列表框, Qt::Key_Menu);
         QMenu* list = w().隐藏菜单;
         QTRY_VERIFY(list->isVisible());
-        QCOMPARE(Walk(list), (QStringList{"试听(&P)", "歌词(&C)", "下载(&D)", "榜单家族",
-                                          "开启连播", "随即播放", "刷新(&R)"}));
+        QCOMPARE(Walk(list),
+                 (QStringList{"试听(&P)", "歌词(&C)", "下载(&D)", "播放队列(&L)...",
+                              "加入播放队列(&Q)", "榜单家族", "开启连播", "随即播放", "刷新(&R)"}));
         QVERIFY(WalkTo(list, "榜单家族"));
         QTest::keyClick(list, Qt::Key_Right);
         QTRY_VERIFY(w().榜单家族->isVisible());
@@ -479,9 +480,9 @@ class TestKeyboard : public QObject {
         QTest::keyClick(w().暂停图形按钮, Qt::Key_F10, Qt::ShiftModifier);
         QMenu* main = w().菜单;
         QTRY_VERIFY(main->isVisible());
-        QCOMPARE(Walk(main),
-                 (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "声道(&Y)", "均衡器(&E)",
-                              "属性(&R)", "曲库来源(&W)", "收听记录(&L)", "曲库(&B)"}));
+        QCOMPARE(Walk(main), (QStringList{"打开文件(&U)", "播放/暂停(&P)", "停止(&S)", "下一首(&N)",
+                                          "上一首(&B)", "播放队列(&L)...", "声道(&Y)", "均衡器(&E)",
+                                          "属性(&R)", "曲库来源(&W)", "收听记录(&J)", "曲库(&K)"}));
         QVERIFY(WalkTo(main, "声道(&Y)"));
         QTest::keyClick(main, Qt::Key_Right);
         QTRY_VERIFY(w().声道->isVisible());
@@ -521,6 +522,14 @@ class TestKeyboard : public QObject {
                               << "Ctrl+D";
         QTest::newRow("退出") << "退出项"
                               << "Ctrl+Q";
+        QTest::newRow("播放队列") << "播放队列项"
+                                  << "Ctrl+U";
+        QTest::newRow("下一首") << "下一首项"
+                                << "Alt+Right";
+        QTest::newRow("上一首") << "上一首项"
+                                << "Alt+Left";
+        QTest::newRow("加入播放队列") << "加入队列项"
+                                      << "Q";
     }
     void menusShowKeys() {
         QFETCH(QString, item);

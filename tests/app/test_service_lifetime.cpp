@@ -60,6 +60,7 @@ class TestServiceLifetime : public QObject {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", config);
+        env.insert("XDG_STATE_HOME", config + "/state");
         env.insert("XDG_RUNTIME_DIR", runtime());
         // The single-instance socket goes here: no other Tamboro of this user takes the start.
         env.insert("TMPDIR", scratch_.filePath("tmp"));

@@ -161,6 +161,7 @@ class TestWindowOnScreen : public QObject {
         env.insert("DISPLAY", display_);
         env.insert("QT_QPA_PLATFORM", platform);
         env.insert("XDG_CONFIG_HOME", scratch_.filePath("config"));
+        env.insert("XDG_STATE_HOME", scratch_.filePath("state"));
         env.insert("XDG_RUNTIME_DIR", scratch_.path());
         if (!pulseServer.isEmpty()) env.insert("PULSE_SERVER", pulseServer);
         tamboro_.setProcessEnvironment(env);

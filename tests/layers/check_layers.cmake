@@ -5,7 +5,7 @@
 # file, the include and the rule it breaks.
 #   cmake -DSOURCE_DIR=<src> -P check_layers.cmake
 cmake_policy(SET CMP0057 NEW)
-set(subsystems catalogue playback sound download views notify scrobble)
+set(subsystems catalogue playback queue sound download views notify scrobble)
 set(below_state common)
 set(below_ui state common)
 foreach(subsystem ${subsystems})
@@ -14,13 +14,16 @@ endforeach()
 set(below_app ${subsystems} ui state common)
 
 # The interfaces every subsystem may include from beside it.
-set(shared_interfaces catalogue/catalogue_source.h catalogue/timed_lyrics.h notify/notices.h)
+set(shared_interfaces catalogue/catalogue_source.h catalogue/library_browsing.h catalogue/timed_lyrics.h notify/notices.h)
 # Further headers a subsystem includes from beside it today. They belong lower down (the settings
 # store's interface in state; HTTP, failures, wire addresses and TLS pinning in a layer of their
 # own) and are listed so that no new sideways include comes in unseen.
 set(beside_catalogue playback/settings_store.h)
 set(beside_download notify/failure_text.h catalogue/wire_address.h catalogue/tls_pin.h)
-set(beside_views playback/now_playing.h playback/file_tags.h catalogue/http_client.h)
+set(beside_views playback/now_playing.h playback/file_tags.h catalogue/http_client.h
+    playback/equaliser.h playback/replay_gain.h playback/settings_store.h)
+set(beside_queue playback/up_next.h playback/auto_advance.h playback/transport.h
+    playback/file_reader.h playback/file_tags.h playback/local_files.h)
 set(beside_scrobble catalogue/http_client.h catalogue/secret_store.h playback/now_playing.h
     playback/settings_store.h views/url_opener.h)
 

@@ -30,6 +30,8 @@ struct AppHarness {
                         const OriginAccessBook* access = nullptr)
         : http({}, access) {
         qputenv("XDG_CONFIG_HOME", configDir.path().toUtf8());
+        // The kept session too: a test never sees the user's, nor another test's.
+        qputenv("XDG_STATE_HOME", (configDir.path() + "/state").toUtf8());
         fixture.start();
         if (subsonic && subsonic->address.rfind("http", 0) != 0)
             subsonic->address = fixture.url(subsonic->address);

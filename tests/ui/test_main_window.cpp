@@ -330,11 +330,20 @@ class TestMainWindow : public QObject {
     void menu_data() {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("list menu")
-            << "隐藏菜单"
-            << QStringList{"试听(&P)", "歌词(&C)",   "下载(&D)", "停止下载(&D) [hidden]",
-                           "-",        "榜单家族 >", "-",        "开启连播",
-                           "随即播放", "-",          "刷新(&R)"};
+        QTest::newRow("list menu") << "隐藏菜单"
+                                   << QStringList{"试听(&P)",
+                                                  "歌词(&C)",
+                                                  "下载(&D)",
+                                                  "停止下载(&D) [hidden]",
+                                                  "播放队列(&L)...",
+                                                  "加入播放队列(&Q)",
+                                                  "-",
+                                                  "榜单家族 >",
+                                                  "-",
+                                                  "开启连播",
+                                                  "随即播放",
+                                                  "-",
+                                                  "刷新(&R)"};
         QTest::newRow("chart submenu")
             << "榜单家族"
             << QStringList{"轻声音乐",   "相声曲艺",   "少儿歌曲",   "中国民乐",   "欧美金曲",
@@ -348,15 +357,18 @@ class TestMainWindow : public QObject {
                                                   "-",
                                                   "播放/暂停(&P)",
                                                   "停止(&S) [disabled]",
+                                                  "下一首(&N)",
+                                                  "上一首(&B)",
                                                   "-",
+                                                  "播放队列(&L)...",
                                                   "声道(&Y) >",
                                                   "均衡器(&E)",
                                                   "-",
                                                   "属性(&R) [disabled]",
                                                   "-",
                                                   "曲库来源(&W)",
-                                                  "收听记录(&L)",
-                                                  "曲库(&B)"};
+                                                  "收听记录(&J)",
+                                                  "曲库(&K)"};
         QTest::newRow("channel submenu")
             << "声道" << QStringList{"立体声 [checked]", "左声道", "右声道"};
     }
@@ -372,7 +384,7 @@ class TestMainWindow : public QObject {
     // The program's own check flag and the mark the user sees agree for every item.
     void menuItemsMatchTheirActions() {
         const auto items = h->window().findChildren<MenuItem*>();
-        QCOMPARE(items.size(), 7 + 17 + 3 + 9);
+        QCOMPARE(items.size(), 8 + 17 + 3 + 14);
         for (const MenuItem* item : items) {
             QVERIFY2(item->action()->isChecked() == item->checked(),
                      qPrintable(item->objectName()));

@@ -1,0 +1,116 @@
+// The play queue at scale: a queue of 10,000 songs (real files) shown in its window, saved and
+// read back as M3U8 and XSPF, a song moved; and the start-up's part of a kept session of 1,000
+// songs against none (reading it back, checking its files, filling the queue). Medians of N
+// rounds, in milliseconds.
+//
+//   queue_scale [ROUNDS]      (default 7; 1 is the smoke run of the test command)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "queue/play_queue.h"
+#include "queue/playlist_files.h"
+#include "queue/queue_window.h"
+#include "support/app_harness.h"
+#include "support/files.h"
+
+namespace {
+
+double Median(int rounds, const std::function<void()>& run,
+              const std::function<void()>& before = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        if (before) before();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::vector<QueuedSong> Songs(const QTemporaryDir& dir, int count) {
+    std::vector<QueuedSong> songs;
+    for (int i = 0; i < count; ++i) {
+        const std::string path =
+            dir.filePath(QString("歌曲 %1.mp3").arg(i, 5, 10, QChar('0'))).toStdString();
+        WriteFile(std::filesystem::path(path), "");
+        songs.push_back({SongRef{{},
+                                 "歌曲 " + std::to_string(i),
+                                 "歌手 " + std::to_string(i % 311),
+                                 "mp3",
+                                 4000000,
+                                 180.5 + i % 60,
+                                 path},
+                         "本地文件"});
+    }
+    return songs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    QTemporaryDir dir;
+    const std::vector<QueuedSong> songs = Songs(dir, 10000);
+
+    PlayQueue queue;
+    queue.Reset(songs);
+    double open = Median(rounds, [&] {
+        QueueWindow window(queue, nullptr);
+        window.ShowInFront();
+        QCoreApplication::processEvents();
+        window.repaint();
+    });
+    std::printf("queue of 10,000: open the window   %8.2f ms\n", open);
+    for (const char* name : {"queue.m3u8", "queue.xspf"}) {
+        const std::string path = dir.filePath(name).toStdString();
+        const double save = Median(rounds, [&] { WritePlaylist(path, queue.songs()); });
+        size_t read = 0;
+        const double load = Median(rounds, [&] {
+            PlayQueue loaded;
+            loaded.Append(ReadPlaylist(path).songs);
+            read = loaded.songs().size();
+        });
+        if (read != songs.size()) {
+            std::fprintf(stderr, "queue_scale: %s read back %zu songs\n", name, read);
+            return 1;
+        }
+        std::printf("queue of 10,000: save %-10s     %8.2f ms\n", name, save);
+        std::printf("queue of 10,000: load %-10s     %8.2f ms\n", name, load);
+    }
+    int from = 0;
+    const double move = Median(std::max(rounds, 101), [&] {
+        queue.Move(from, 9999 - from);
+        from = (from + 1) % 5000;
+    });
+    std::printf("queue of 10,000: move a song       %8.3f ms\n", move);
+
+    // The start-up's part: the same program with and without a kept session; the song kept is
+    // loaded into the player only once the window is shown, and is left out here.
+    std::unique_ptr<AppHarness> h;
+    const auto startUp = [&](size_t kept) {
+        return Median(
+            rounds, [&] { h->app->ResumeSession(false); },
+            [&] {
+                h.reset();
+                h = std::make_unique<AppHarness>();
+                if (kept)
+                    h->app->queueControl.store().Save(
+                        {std::vector<QueuedSong>(songs.begin(), songs.begin() + kept), songs[0],
+                         61});
+            });
+    };
+    std::printf("start-up, no session kept          %8.2f ms\n", startUp(0));
+    std::printf("start-up, session of 1,000 kept    %8.2f ms\n", startUp(1000));
+    h.reset();
+    return 0;
+}

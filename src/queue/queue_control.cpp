@@ -1,0 +1,240 @@
+#include "queue/queue_control.h"
+
+#include <QFileInfo>
+
+#include "notify/notices.h"
+#include "playback/auto_advance.h"
+#include "playback/file_tags.h"
+#include "playback/local_files.h"
+#include "playback/transport.h"
+#include "queue/playlist_files.h"
+#include "queue/queue_window.h"
+#include "state/app_state.h"
+#include "state/media_player.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// Previous within the first seconds goes to the song before; later it restarts this one.
+constexpr double kRestartAfterSeconds = 3;
+// A kill loses at most this much of where the song was.
+constexpr int kKeepPositionMs = 5000;
+constexpr int kSaveSoonMs = 500;
+constexpr int kResumeSeekTryMs = 50;
+constexpr int kResumeSeekTries = 200;
+constexpr char kPlaylistFilter[] = "播放列表 (*.m3u8 *.m3u *.pls *.xspf)";
+constexpr char kM3u8Filter[] = "M3U8 播放列表 (*.m3u8)";
+constexpr char kXspfFilter[] = "XSPF 播放列表 (*.xspf)";
+
+bool Loaded(int state) {
+    return state == Playing || state == Paused || state == Buffering || state == Transitioning;
+}
+
+}  // namespace
+
+QueueControl::QueueControl(AppState& state, MainWindow& window, CatalogueSource& source,
+                           AutoAdvance& advance, Transport& transport, Dialogs& dialogs,
+                           Notices& notices)
+    : state_(state),
+      window_(window),
+      source_(source),
+      advance_(advance),
+      transport_(transport),
+      dialogs_(dialogs),
+      notices_(notices),
+      window_queue_(new QueueWindow(queue_, &window)),
+      playlistDialog_{CommonDialog::Open, "打开播放列表", kPlaylistFilter, "", ""} {
+    saveSoon_.setSingleShot(true);
+    saveSoon_.setInterval(kSaveSoonMs);
+    QObject::connect(&saveSoon_, &QTimer::timeout, [this] { SaveSession(); });
+    QObject::connect(&queue_, &PlayQueue::changed, [this] { ScheduleSave(); });
+    keepPosition_.setInterval(kKeepPositionMs);
+    QObject::connect(&keepPosition_, &QTimer::timeout, [this] {
+        if (window_.MP3播放器.playState() == Playing) SaveSession();
+    });
+    keepPosition_.start();
+    resumeSeek_.setInterval(kResumeSeekTryMs);
+    QObject::connect(&resumeSeek_, &QTimer::timeout, [this] {
+        MediaPlayer& player = window_.MP3播放器;
+        if (player.playState() != Paused || player.seek(resumeAt_) ||
+            ++resumeTries_ > kResumeSeekTries)
+            resumeSeek_.stop();
+    });
+    QueueTable* table = window_queue_->table();
+    QObject::connect(table, &QueueTable::moveRequested,
+                     [this](int from, int to) { queue_.Move(from, to); });
+    QObject::connect(table, &QueueTable::removeRequested, [this](int row) { queue_.Remove(row); });
+    QObject::connect(table, &QueueTable::playRequested, [this](int row) { PlayQueued(row); });
+    QObject::connect(table, &QueueTable::filesDropped,
+                     [this](const std::vector<std::string>& paths) { Enqueue(paths); });
+    QObject::connect(window_queue_, &QueueWindow::clearRequested, [this] { queue_.Clear(); });
+    QObject::connect(window_queue_, &QueueWindow::saveRequested, [this] { SavePlaylistDialog(); });
+    QObject::connect(window_queue_, &QueueWindow::openRequested, [this] { OpenPlaylistDialog(); });
+}
+
+QueueControl::~QueueControl() {
+    delete window_queue_;
+}
+
+void QueueControl::ShowWindow() {
+    window_queue_->ShowInFront();
+}
+
+void QueueControl::ToggleChosenRow() {
+    const SongRef song = source_.SongOfRow(window_.播放列表框->selectedRow());
+    if (song.title.size() < 2) return;
+    if (const int row = queue_.IndexOf(song); row >= 0) {
+        queue_.Remove(row);
+        return;
+    }
+    const std::string origin = OriginOfPath(song.path);
+    queue_.Append({{song, origin.empty() ? catalogueName_ : origin}});
+}
+
+void QueueControl::Enqueue(const std::vector<std::string>& paths) {
+    std::vector<std::string> playlists, files;
+    std::vector<QueuedSong> web;
+    for (const std::string& path : paths) {
+        if (OriginOfPath(path) == "网络地址")
+            web.push_back({SongRef{{}, TitleFromPath(path), {}, {}, -1, -1, path}, "网络地址"});
+        else
+            (IsPlaylistPath(path) ? playlists : files).push_back(path);
+    }
+    queue_.Append(std::move(web));
+    std::vector<std::pair<std::string, std::string>> refused;
+    for (const std::string& path : playlists) {
+        PlaylistRead read = ReadPlaylist(path);
+        if (!read.failure.empty()) refused.emplace_back(path, read.failure);
+        refused.insert(refused.end(), read.refused.begin(), read.refused.end());
+        queue_.Append(std::move(read.songs));
+    }
+    notices_.NotQueued(refused);
+    if (!files.empty()) reader_.Add(files, transport_.AudioExtensions());
+}
+
+void QueueControl::Land(uint64_t, const FileBatch& batch) {
+    std::vector<QueuedSong> songs;
+    for (const SongRef& song : batch.songs) songs.push_back({song, OriginOfPath(song.path)});
+    queue_.Append(std::move(songs));
+    if (batch.last) notices_.NotQueued(batch.refused);
+}
+
+bool QueueControl::SomethingLoaded() const {
+    return Loaded(window_.MP3播放器.playState());
+}
+
+void QueueControl::OpenPlaylists(const std::vector<std::string>& paths) {
+    Enqueue(paths);
+    if (queue_.size() > 0 && !SomethingLoaded()) advance_.AdvanceToNextSong();
+}
+
+void QueueControl::OpenPlaylistDialog() {
+    std::vector<std::string> files;
+    if (!dialogs_.ShowOpenFiles(playlistDialog_, files) || files.empty()) return;
+    Enqueue(files);
+}
+
+void QueueControl::SavePlaylistDialog() {
+    CommonDialog dialog{CommonDialog::Save, "保存播放列表",
+                        std::string(kM3u8Filter) + ";;" + kXspfFilter, "", ""};
+    if (!dialogs_.Show(dialog) || dialog.fileName.empty()) return;
+    std::string path = dialog.fileName;
+    if (!IsPlaylistPath(path) || ExtensionOf(path) == "pls" || ExtensionOf(path) == "m3u")
+        path += dialog.selectedFilter == kXspfFilter ? ".xspf" : ".m3u8";
+    const PlaylistWritten written = WritePlaylist(path, queue_.songs());
+    notices_.PlaylistSaved(path, written.failure, written.leftOut);
+}
+
+void QueueControl::PlayQueued(int row) {
+    if (row < 0 || row >= queue_.size()) return;
+    // The chosen song goes first, and leaves as it starts.
+    queue_.Move(row, 0);
+    advance_.AdvanceToNextSong();
+}
+
+void QueueControl::Previous() {
+    MediaPlayer& player = window_.MP3播放器;
+    if (player.currentPosition() > kRestartAfterSeconds) {
+        player.seek(0);
+        return;
+    }
+    const std::optional<SongRef> before = history_.Pop();
+    if (!before) {
+        advance_.ReturnToPreviousSong();
+        return;
+    }
+    backTo_ = *before;
+    advance_.PlaySong(*before);
+}
+
+void QueueControl::OnSongStarted(const SongRef& song) {
+    const bool goingBack = backTo_ && SameSong(*backTo_, song);
+    backTo_.reset();
+    if (current_ && !goingBack && !SameSong(current_->song, song)) history_.Push(current_->song);
+    const std::string origin = OriginOfPath(song.path);
+    current_ = QueuedSong{song, origin.empty() ? catalogueName_ : origin};
+    lastPosition_ = 0;
+    ScheduleSave();
+}
+
+void QueueControl::SaveSession() {
+    saveSoon_.stop();
+    const double at = window_.MP3播放器.currentPosition();
+    if (at >= 0) lastPosition_ = at;
+    const std::string failure = store_.Save({queue_.songs(), current_, lastPosition_});
+    // Told once a run: the next write fails for the same reason.
+    if (!failure.empty() && !std::exchange(keepFailureTold_, true))
+        notices_.SessionNotKept(store_.Location().toStdString(), failure);
+}
+
+void QueueControl::Resume(bool withSong) {
+    QString setAside;
+    std::optional<Session> session = store_.Load(&setAside);
+    if (!setAside.isEmpty()) notices_.SessionSetAside(setAside.toStdString());
+    if (!session) return;
+    std::vector<std::pair<std::string, std::string>> gone;
+    const auto found = [&gone](const QueuedSong& queued) {
+        const std::string& path = queued.song.path;
+        if (path.empty() || OriginOfPath(path) != "本地文件") return true;
+        const std::string why = WhyNotPlayable(path);
+        if (!why.empty()) gone.emplace_back(path, why);
+        return why.empty();
+    };
+    std::vector<QueuedSong> queue;
+    for (QueuedSong& song : session->queue)
+        if (found(song)) queue.push_back(std::move(song));
+    const bool songFound = session->song && found(*session->song);
+    notices_.NotQueued(gone);
+    queue_.Reset(std::move(queue));
+    if (songFound && withSong) PlayPausedAt(*session->song, session->position);
+    // What was dropped is dropped from the file too.
+    if (!gone.empty()) ScheduleSave();
+}
+
+void QueueControl::PlayPausedAt(const QueuedSong& queued, double position) {
+    const SongRef song = queued.song;
+    source_.Locate(CatalogueSource::Purpose::Play, song,
+                   [this, song, position](const SongLocation& location) {
+                       if (location.address.empty()) {
+                           notices_.SongNotFound(song);
+                           return;
+                       }
+                       state_.nowPlayingTitle = ShownTitle(song);
+                       window_.搜索框->ShowSongText(QString::fromStdString(state_.nowPlayingTitle));
+                       MediaPlayer& player = window_.MP3播放器;
+                       player.setURL(location.address);
+                       player.pause();
+                       source_.SongStarted(song);
+                       lastPosition_ = position;
+                       resumeAt_ = position;
+                       resumeTries_ = 0;
+                       if (position > 0) resumeSeek_.start();
+                   });
+}
+
+void QueueControl::Stop() {
+    saveSoon_.stop();
+    keepPosition_.stop();
+    resumeSeek_.stop();
+    reader_.DropAll();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "playback/file_reader.h"
+#include "queue/play_history.h"
+#include "queue/play_queue.h"
+#include "queue/session_store.h"
+#include "ui/dialogs.h"
+
+struct AppState;
+class AutoAdvance;
+class CatalogueSource;
+class Dialogs;
+class MainWindow;
+class Notices;
+class QueueWindow;
+class Transport;
+
+// The play queue and what drives it: queueing rows, files and playlists, the window, the next and
+// previous song, saving the queue as a playlist, and the session kept between runs.
+class QueueControl {
+  public:
+    QueueControl(AppState& state, MainWindow& window, CatalogueSource& source, AutoAdvance& advance,
+                 Transport& transport, Dialogs& dialogs, Notices& notices);
+    ~QueueControl();
+
+    PlayQueue& queue() { return queue_; }
+    QueueWindow& queueWindow() { return *window_queue_; }
+    SessionStore& store() { return store_; }
+    // Names the catalogue in use, the origin of the songs of its rows.
+    void SetCatalogueName(const std::string& name) { catalogueName_ = name; }
+
+    void ShowWindow();
+    // Queues the chosen row's song, or takes it out where it is queued already.
+    void ToggleChosenRow();
+    // Files, folders (their audio files) and playlists join the queue, in the background; those
+    // refused are named in one notice.
+    void Enqueue(const std::vector<std::string>& paths);
+    // Playlists join the queue; when nothing is loaded, the first song plays.
+    void OpenPlaylists(const std::vector<std::string>& paths);
+    void OpenPlaylistDialog();
+    void SavePlaylistDialog();
+    // The song heard before this one, or this one from its start after its first seconds.
+    void Previous();
+    void PlayQueued(int row);
+    // The player has been given `song`.
+    void OnSongStarted(const SongRef& song);
+
+    // Reads the kept session: the queue comes back, and with `withSong` the last song is loaded
+    // paused at its position. Songs whose files are gone are named once and dropped.
+    void Resume(bool withSong);
+    void SaveSession();
+    // Nothing runs any more: the program ends.
+    void Stop();
+
+  private:
+    void Land(uint64_t id, const FileBatch& batch);
+    void ScheduleSave() { saveSoon_.start(); }
+    void PlayPausedAt(const QueuedSong& song, double position);
+    bool SomethingLoaded() const;
+
+    AppState& state_;
+    MainWindow& window_;
+    CatalogueSource& source_;
+    AutoAdvance& advance_;
+    Transport& transport_;
+    Dialogs& dialogs_;
+    Notices& notices_;
+    PlayQueue queue_;
+    QueueWindow* window_queue_;
+    PlayHistory history_;
+    SessionStore store_;
+    std::string catalogueName_ = "曲库";
+    std::optional<QueuedSong> current_;
+    std::optional<SongRef> backTo_;  // a previous song on its way: not pushed again
+    double lastPosition_ = 0;
+    bool keepFailureTold_ = false;
+    QTimer saveSoon_;
+    QTimer keepPosition_;
+    QTimer resumeSeek_;
+    double resumeAt_ = 0;
+    int resumeTries_ = 0;
+    CommonDialog playlistDialog_;
+    FileReader reader_{[this](uint64_t id, const FileBatch& batch) { Land(id, batch); }};
+};

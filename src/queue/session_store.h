@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "queue/play_queue.h"
+
+// What a run leaves for the next one: the queue, the song heard and where in it.
+struct Session {
+    std::vector<QueuedSong> queue;
+    std::optional<QueuedSong> song;
+    double position = 0;  // seconds
+};
+
+// The session file in $XDG_STATE_HOME/tamboro/ (~/.local/state/tamboro/ without it), written
+// whole and renamed over the old one, so that a crash leaves either the old or the new.
+class SessionStore {
+  public:
+    // `folder` empty: the user's state folder.
+    explicit SessionStore(QString folder = {});
+
+    QString Location() const;
+    // The session kept; none when there is no file. A damaged or foreign file is set aside
+    // (renamed beside it, its new name in `setAside`) and none is given.
+    std::optional<Session> Load(QString* setAside = nullptr) const;
+    // Empty when written, else why not.
+    std::string Save(const Session& session) const;
+
+  private:
+    QString folder_;
+};
