@@ -189,7 +189,7 @@ void QueueControl::SaveSession() {
 
 void QueueControl::Resume(bool withSong) {
     QString setAside;
-    std::optional<Session> session = store_.Load(&setAside);
+    std::optional<KeptSession> session = store_.Load(&setAside);
     if (!setAside.isEmpty()) notices_.SessionSetAside(setAside.toStdString());
     if (!session) return;
     std::vector<std::pair<std::string, std::string>> gone;

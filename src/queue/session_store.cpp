@@ -50,14 +50,14 @@ std::optional<QueuedSong> FromJson(const QJsonValue& value) {
     return queued;
 }
 
-std::optional<Session> Parse(const QByteArray& bytes) {
+std::optional<KeptSession> Parse(const QByteArray& bytes) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     const QJsonObject root = document.object();
     if (error.error != QJsonParseError::NoError || root["format"].toString() != kFormat ||
         root["version"].toInt() != kVersion || !root["queue"].isArray())
         return std::nullopt;
-    Session session;
+    KeptSession session;
     for (const QJsonValue& value : root["queue"].toArray()) {
         std::optional<QueuedSong> song = FromJson(value);
         if (!song) return std::nullopt;
@@ -85,10 +85,10 @@ QString SessionStore::Location() const {
     return folder_ + "/session.json";
 }
 
-std::optional<Session> SessionStore::Load(QString* setAside) const {
+std::optional<KeptSession> SessionStore::Load(QString* setAside) const {
     QFile file(Location());
     if (!file.exists()) return std::nullopt;
-    std::optional<Session> session;
+    std::optional<KeptSession> session;
     if (file.size() <= kMaxSessionBytes && file.open(QIODevice::ReadOnly))
         session = Parse(file.readAll());
     file.close();
@@ -100,7 +100,7 @@ std::optional<Session> SessionStore::Load(QString* setAside) const {
     return std::nullopt;
 }
 
-std::string SessionStore::Save(const Session& session) const {
+std::string SessionStore::Save(const KeptSession& session) const {
     if (!QDir().mkpath(folder_)) return "无法创建文件夹 " + folder_.toStdString();
     QJsonArray queue;
     for (const QueuedSong& song : session.queue) queue.append(ToJson(song));

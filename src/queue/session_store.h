@@ -8,7 +8,7 @@
 #include "queue/play_queue.h"
 
 // What a run leaves for the next one: the queue, the song heard and where in it.
-struct Session {
+struct KeptSession {
     std::vector<QueuedSong> queue;
     std::optional<QueuedSong> song;
     double position = 0;  // seconds
@@ -24,9 +24,9 @@ class SessionStore {
     QString Location() const;
     // The session kept; none when there is no file. A damaged or foreign file is set aside
     // (renamed beside it, its new name in `setAside`) and none is given.
-    std::optional<Session> Load(QString* setAside = nullptr) const;
+    std::optional<KeptSession> Load(QString* setAside = nullptr) const;
     // Empty when written, else why not.
-    std::string Save(const Session& session) const;
+    std::string Save(const KeptSession& session) const;
 
   private:
     QString folder_;

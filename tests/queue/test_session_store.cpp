@@ -22,7 +22,7 @@ class TestSessionStore : public QObject {
 void TestSessionStore::keepsWhatWasSaved() {
     QTemporaryDir dir;
     const SessionStore store(dir.filePath("deep/tamboro"));
-    Session session;
+    KeptSession session;
     session.queue = {
         {SongRef{{}, "café", {}, "wav", 10, 1.5, "/m/caf\xe9 %.wav"}, "本地文件"},
         {SongRef{"so-1", "歌", "歌手", "mp3", -1, -1, {}}, "曲库:https://music.example"},
@@ -33,7 +33,7 @@ void TestSessionStore::keepsWhatWasSaved() {
     QCOMPARE(store.Save(session), std::string());
     QCOMPARE(Entries(dir.filePath("deep/tamboro")), QStringList{"session.json"});
     QString setAside;
-    const std::optional<Session> back = store.Load(&setAside);
+    const std::optional<KeptSession> back = store.Load(&setAside);
     QVERIFY(back);
     QVERIFY(setAside.isEmpty());
     QCOMPARE(back->queue.size(), size_t(3));
