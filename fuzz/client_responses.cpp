@@ -28,6 +28,7 @@ void Require(bool holds) {
 class NoAnswers : public HttpClient {
   public:
     Ticket Start(const std::string&, Done) override { return 0; }
+    Ticket Send(Request, Answered) override { return 0; }
     void Abort(Ticket) override {}
 };
 

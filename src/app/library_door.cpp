@@ -19,6 +19,9 @@ void LibraryDoor::Open() {
                              app_.gaplessAdvance.Cancel();
                              app_.transport.PlaySelectedRow();
                          });
+        w.addToQueue = [this](const std::vector<SongRef>& songs) {
+            app_.queueControl.AddSongs(songs);
+        };
         QObject::connect(&w, &LibraryWindow::downloadRequested, &w, [this](const SongRef& song) {
             List({song});
             app_.downloads.StartDownload();

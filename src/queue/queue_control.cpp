@@ -82,13 +82,21 @@ void QueueControl::ShowWindow() {
 
 void QueueControl::ToggleChosenRow() {
     const SongRef song = source_.SongOfRow(window_.播放列表框->selectedRow());
-    if (song.title.size() < 2) return;
+    if (!IsSong(song)) return;
     if (const int row = queue_.IndexOf(song); row >= 0) {
         queue_.Remove(row);
         return;
     }
-    const std::string origin = OriginOfPath(song.path);
-    queue_.Append({{song, origin.empty() ? catalogueName_ : origin}});
+    AddSongs({song});
+}
+
+void QueueControl::AddSongs(const std::vector<SongRef>& songs) {
+    std::vector<QueuedSong> queued;
+    for (const SongRef& song : songs) {
+        const std::string origin = OriginOfPath(song.path);
+        queued.push_back({song, origin.empty() ? catalogueName_ : origin});
+    }
+    queue_.Append(std::move(queued));
 }
 
 void QueueControl::Enqueue(const std::vector<std::string>& paths) {

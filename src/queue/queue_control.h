@@ -38,6 +38,8 @@ class QueueControl {
     void ShowWindow();
     // Queues the chosen row's song, or takes it out where it is queued already.
     void ToggleChosenRow();
+    // Songs chosen elsewhere (曲库), each with where it comes from.
+    void AddSongs(const std::vector<SongRef>& songs);
     // Files, folders (their audio files) and playlists join the queue, in the background; those
     // refused are named in one notice.
     void Enqueue(const std::vector<std::string>& paths);
