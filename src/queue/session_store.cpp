@@ -76,7 +76,7 @@ std::optional<KeptSession> Parse(const QByteArray& bytes) {
 SessionStore::SessionStore(QString folder) : folder_(std::move(folder)) {
     if (!folder_.isEmpty()) return;
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification: a relative path is to be ignored.
+    // XDG says a relative XDG_STATE_HOME is to be ignored.
     if (state.isEmpty() || QDir::isRelativePath(state)) state = QDir::homePath() + "/.local/state";
     folder_ = state + "/tamboro";
 }
