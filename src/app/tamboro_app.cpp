@@ -126,6 +126,7 @@ void TamboroApp::OnMainWindowCreated() {
     autoAdvance.RestorePlaySettings();
     equaliser.Restore();
     replayGain.Restore();
+    scrobbler.Reload();
     notices.songChangesShown = platform.settings.ReadText("Notify") != "假";
     window.ShapeFromBackground();
     // The toolkit's own style already matches the desktop: nothing to switch.

@@ -21,7 +21,6 @@ Scrobbler::Scrobbler(MediaPlayer& player, std::function<TrackInfo()> track, Http
       rule_(player, std::move(track), options_.clock) {
     rule_.onNowPlaying = [this](const Listen& listen) { Heard(listen, true); };
     rule_.onListened = [this](const Listen& listen) { Heard(listen, false); };
-    Reload();
 }
 
 void Scrobbler::Reload() {

@@ -35,7 +35,8 @@ class Scrobbler {
 
     void OnPlayStateChange() { rule_.OnPlayStateChange(); }
     void OnTick() { rule_.Check(); }
-    // Reads the choice and the keyring again: the services turned on start sending.
+    // Reads the choice and the keyring (at start, once the settings are read, and after each
+    // change): the services turned on start sending.
     void Reload();
 
     // Null while the service is off or has no token or session.

@@ -68,12 +68,14 @@ class TestScrobbler : public QObject {
         ScrobblerOptions options;
         options.stateDir = dir_.path();
         options.clock = {[this] { return now_; }, [] { return int64_t{1700000000}; }};
-        return std::make_unique<Scrobbler>(
+        auto scrobbler = std::make_unique<Scrobbler>(
             player_,
             [] {
                 return TrackInfo{"月亮", "歌手", "专辑", 180, ""};
             },
             http_, settings_, keyring_, options);
+        scrobbler->Reload();
+        return scrobbler;
     }
     // Turns both services on with a kept token and session, as 收听记录 leaves them.
     void TurnBothOn() {
