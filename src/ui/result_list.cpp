@@ -135,14 +135,17 @@ void ResultList::focusInEvent(QFocusEvent* event) {
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     if (tabbed && rowCount() > 0) setSelectedRow(selectedRow() >= 0 ? selectedRow() : 0);
     QTreeView::focusInEvent(event);
-    TellFocusedCell();
+    // The toolkit tells a reader of the list's own focus after this handler: the cell's comes
+    // after that, or the reader would rest on the list.
+    QMetaObject::invokeMethod(
+        this, [this] { TellFocusedCell(); }, Qt::QueuedConnection);
 }
 
 // A reader's focus goes on to the chosen song's cell, not only to the list, also when the
 // current cell stays the same.
 void ResultList::TellFocusedCell() {
     const QModelIndex current = currentIndex();
-    if (!QAccessible::isActive() || !current.isValid()) return;
+    if (!QAccessible::isActive() || !hasFocus() || !current.isValid()) return;
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
     QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
     QAccessibleInterface* cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
@@ -159,7 +162,12 @@ void ResultList::currentChanged(const QModelIndex& current, const QModelIndex& p
         viewport()->update();
         return;
     }
-    QTreeView::currentChanged(current, previous);
+    if (hasFocus()) return QTreeView::currentChanged(current, previous);
+    // The tree view of Qt 6.4 tells a reader that the new current cell has the focus even when
+    // the list has not (continuous play moving on while the user types): its own part is only
+    // the repaint of both rows, which the whole viewport's covers.
+    QAbstractItemView::currentChanged(current, previous);
+    viewport()->update();
 }
 
 void ResultList::keyPressEvent(QKeyEvent* event) {

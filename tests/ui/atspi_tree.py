@@ -1,8 +1,11 @@
 """Reads the running Tamboro over the AT-SPI bus, as a screen reader does, and checks what a
 listener meets: the window, the names, roles and actions of its controls, the list's column
 headers and the volume knob's value, which is also set; a status line's news told whatever has
-the focus; the equaliser window's band sliders. Started by atspi_tree.sh."""
+the focus; the list moving on by itself without taking the reader's focus, and the focus in the
+list landing on a song, also as the arrows move it; the equaliser window's band sliders. Started
+by atspi_tree.sh with the program and a scratch folder."""
 
+import os
 import subprocess
 import sys
 import time
@@ -137,6 +140,69 @@ for node in controls.get("开始下载", [])[:1]:
         "a notification of the download status line",
     )
     check(told[-1][3] == "请选择一个歌曲下载", f"the status line was told as {told[-1][3]!r}")
+
+
+def write_song(path, singer, title, seconds):
+    """A tone with its singer and title in the file's tags."""
+    subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "--comment", f"ARTIST={singer}",
+                    "--add-comment", f"TITLE={title}", path, "synth", str(seconds), "sine",
+                    "440"], check=True)
+
+
+CELL_ROLES = (pyatspi.ROLE_TABLE_CELL, pyatspi.ROLE_TREE_ITEM)
+
+
+def focused(event):
+    return event[0] != "object:state-changed:showing" and event[1] == 1
+
+
+def on_list():
+    """Focus events on the list or its cells."""
+    return [e for e in events if focused(e) and (e[2] in CELL_ROLES or e[3] == "歌曲列表")]
+
+
+def settle():
+    """Events raised by now have arrived (the program answers each call in turn)."""
+    frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for _ in range(10):
+        while GLib.MainContext.default().iteration(False):
+            pass
+        time.sleep(0.05)
+
+
+binary, work = sys.argv[1], sys.argv[2]
+# The last song plays on while the list's focus is looked at.
+songs = [(os.path.join(work, f"song{i}.flac"), "Anna", f"Song {i}", seconds)
+         for i, seconds in ((1, 0.3), (2, 0.3), (3, 30))]
+for song in songs:
+    write_song(*song)
+list_node = controls.get("歌曲列表", [None])[0]
+table = list_node.queryTable()
+del events[:]
+subprocess.run([binary] + [song[0] for song in songs], check=True, timeout=TIMEOUT_S)
+# Continuous play moves on through the songs while the search line keeps the focus.
+wait_for(lambda: table.nRows == 3 and table.isRowSelected(2), "the list moving on to its last row")
+settle()
+check(not on_list(), f"the list moving on raised focus events: {[(e[0], e[3]) for e in on_list()]}")
+
+# Tab into the list, as a keyboard user comes there: the reader's focus rests on the chosen row's
+# song, singer and title, not on its number nor on the list itself; and so it does after each
+# move of the arrows.
+for _ in range(12):
+    del events[:]
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    wait_for(lambda: [e for e in events if focused(e)], "the focus moving on Tab")
+    settle()
+    if on_list():
+        break
+last = [e for e in events if focused(e)][-1]
+check(last[3] == "Anna - Song 3", f"the focus in the list rests on {last[3]!r}")
+del events[:]
+subprocess.run(["xdotool", "key", "Up"], check=True)
+wait_for(on_list, "the focus in the list after Up")
+settle()
+last = [e for e in events if focused(e)][-1]
+check(last[3] == "Anna - Song 2", f"Up in the list rests on {last[3]!r}")
 
 
 # Ctrl+E opens the equaliser window; each band is a slider named with its frequency that tells its

@@ -35,11 +35,16 @@ export DISPLAY=:$(cat "$work/display")
 
 eval "$("$root/scripts/pulse-for-tests.sh")"
 closed_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/config" "$work/runtime"
+mkdir -p "$work/config" "$work/runtime" "$work/state" "$work/cache"
 chmod 700 "$work/runtime"
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME=$work/config \
-    XDG_RUNTIME_DIR=$work/runtime ASAN_OPTIONS=detect_leaks=0 \
-    "$binary" --catalogue "127.0.0.1:$closed_port" &
+# Continuous play on, so that the list moves on by itself once files are handed over.
+printf '[General]\nLx=\xe7\x9c\x9f\n' >"$work/config/Zendrik.ini"
+# The kept session and the covers stay in the scratch folder too.
+export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME=$work/config \
+    XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state XDG_CACHE_HOME=$work/cache \
+    ASAN_OPTIONS=detect_leaks=0
+"$binary" --catalogue "127.0.0.1:$closed_port" &
 tamboro_pid=$!
-# Debian's own interpreter, which has the pyatspi package.
-/usr/bin/python3 "$here/atspi_tree.py"
+# Debian's own interpreter, which has the pyatspi package. It hands files over with a second
+# start of the program.
+/usr/bin/python3 "$here/atspi_tree.py" "$binary" "$work"
