@@ -4,7 +4,8 @@ start of the program, to the window mapped again on the X server. The real progr
 private X server with openbox (tests/support/x_desktop.sh), a private session bus and sound
 server; the tray is a StatusNotifier host played by this script on that bus, which clicks the
 icon as a desktop's panel does (the item's Activate call). Each round hides the window with a
-click on the icon, then brings it back one way; min, median and max are printed per way.
+click on the icon, then brings it back one way; min, median and max are printed per way, and
+the second program's own CPU time.
 
     bench/window_comes_back.py [--rounds N] [--smoke] [BUILD_DIR]
 
@@ -179,6 +180,8 @@ def main():
             pump_until(window_shown, "main window")
             pump_until(lambda: tray.items, "tray icon")
             times = {"tray click": [], "second start": []}
+            # The second program's own CPU time: on a busy machine the wall time is mostly waiting.
+            second_cpu = []
             for _ in range(args.rounds):
                 for way in times:
                     watch.clear()
@@ -196,7 +199,9 @@ def main():
                     if not window_shown():
                         sys.exit("window_comes_back: a window other than the main one was mapped")
                     if way == "second start":
-                        second.wait(TIMEOUT_S)
+                        usage = os.wait4(second.pid, 0)[2]
+                        second.returncode = 0
+                        second_cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
         finally:
             for process in (program, watch.xev):
                 process.terminate()
@@ -207,6 +212,7 @@ def main():
         print(f"load average {' '.join(load.read().split()[:3])}")
     for way, figures in times.items():
         report(way, figures)
+    report("  its CPU time", second_cpu)
 
 
 main()
