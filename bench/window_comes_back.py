@@ -27,6 +27,9 @@ import time
 from gi.repository import Gio, GLib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from glib_wait import wait_for  # noqa: E402
+
 TIMEOUT_S = 30
 WATCHER_XML = """
 <node>
@@ -80,18 +83,6 @@ class Tray:
         self.bus.flush_sync(None)
 
 
-def pump_until(find, what):
-    deadline = time.monotonic() + TIMEOUT_S
-    while time.monotonic() < deadline:
-        while GLib.MainContext.default().iteration(False):
-            pass
-        found = find()
-        if found:
-            return found
-        time.sleep(0.002)
-    sys.exit(f"window_comes_back: no {what} within {TIMEOUT_S} s")
-
-
 class MapWatch:
     """Top-level windows mapped (override-redirect ones left out) and unmapped on the X server,
     each with the time xev told it. The program may make its window anew, so no id is followed."""
@@ -124,7 +115,7 @@ class MapWatch:
                         return at
             except queue.Empty:
                 return None
-        return pump_until(seen, what)
+        return wait_for(seen, what, TIMEOUT_S, 0.002)
 
 
 def window_shown():
@@ -177,8 +168,8 @@ def main():
         watch = MapWatch()
         program = subprocess.Popen([binary, "--catalogue", catalogue], env=env)
         try:
-            pump_until(window_shown, "main window")
-            pump_until(lambda: tray.items, "tray icon")
+            wait_for(window_shown, "the main window")
+            wait_for(lambda: tray.items, "the tray icon")
             times = {"tray click": [], "second start": []}
             # The second program's own CPU time: on a busy machine the wall time is mostly waiting.
             second_cpu = []
@@ -186,7 +177,7 @@ def main():
                 for way in times:
                     watch.clear()
                     tray.click()
-                    watch.next("UnmapNotify", "window hidden by a click on the icon")
+                    watch.next("UnmapNotify", "the window hidden by a click on the icon")
                     # Let the hiding settle, as a user's next action would.
                     time.sleep(0.3)
                     start = time.monotonic()
@@ -194,7 +185,7 @@ def main():
                         tray.click()
                     else:
                         second = subprocess.Popen([binary], env=env)
-                    shown = watch.next("MapNotify", f"window back after a {way}")
+                    shown = watch.next("MapNotify", f"the window back after a {way}")
                     times[way].append((shown - start) * 1000)
                     if not window_shown():
                         sys.exit("window_comes_back: a window other than the main one was mapped")

@@ -13,21 +13,10 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from glib_wait import wait_for  # noqa: E402
+
 TIMEOUT_S = 30
-
-
-def wait_for(find, what):
-    """What find() returns once it is something, polled until the time-out; events that arrive
-    meanwhile reach their listeners."""
-    deadline = time.monotonic() + TIMEOUT_S
-    while time.monotonic() < deadline:
-        while GLib.MainContext.default().iteration(False):
-            pass
-        found = find()
-        if found:
-            return found
-        time.sleep(0.05)
-    sys.exit(f"not found over AT-SPI within {TIMEOUT_S} s: {what}")
 
 
 events = []
