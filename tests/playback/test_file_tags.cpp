@@ -1,4 +1,3 @@
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -6,20 +5,8 @@
 #include <vector>
 
 #include "playback/file_tags.h"
+#include "support/mapped_objects.h"
 #include "support/tagged_audio.h"
-
-namespace {
-
-// Whether a shared object whose file name starts with `prefix` is mapped into this process.
-bool Mapped(const QByteArray& prefix) {
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.contains("/" + prefix)) return true;
-    return false;
-}
-
-}  // namespace
 
 // Tags are read through the tag module, found beside the executable as the program finds it.
 class TestFileTags : public QObject {
