@@ -15,7 +15,8 @@ struct FileTags {
 // Reads the tags of the file at `path` (mp3, flac, ogg, opus, m4a and the other types TagLib
 // knows); a file it cannot read gives empty tags, and so does one that is not a regular file or
 // does not begin as audio does. Only a bounded part of a file is read; setting `stop` ends the
-// reading early (with what was read so far).
+// reading early (with what was read so far). The first call, from any thread, loads the tag module
+// that holds TagLib; without the module every file's tags are empty.
 FileTags ReadFileTags(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // The last path segment without its final extension: "/m/x.y.wma" gives "x.y". A segment

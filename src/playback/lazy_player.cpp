@@ -1,12 +1,11 @@
 #include "playback/lazy_player.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QtDebug>
 #include <clocale>
 
 #include "playback/player_module.h"
+#include "playback/program_module.h"
 
 LazyPlayer::LazyPlayer(std::string modulePath, std::string audioOutput, QObject* parent)
     : MediaPlayer(parent),
@@ -22,11 +21,7 @@ LazyPlayer::LazyPlayer(std::string modulePath, std::string audioOutput, QObject*
 LazyPlayer::~LazyPlayer() = default;
 
 std::string LazyPlayer::ProgramModulePath() {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QString inBuild = programDir + "/" TAMBORO_PLAYER_MODULE;
-    if (QFileInfo::exists(inBuild)) return inBuild.toStdString();
-    return (programDir + "/" TAMBORO_PLAYER_MODULE_FROM_BINDIR "/" TAMBORO_PLAYER_MODULE)
-        .toStdString();
+    return ::ProgramModulePath(TAMBORO_PLAYER_MODULE);
 }
 
 void LazyPlayer::loadEngine() {

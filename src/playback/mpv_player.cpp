@@ -136,6 +136,10 @@ MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPla
         {"cache-pause", "yes"},
         {"cache-pause-initial", "yes"},
         {"network-timeout", "15"},
+        // The packet cache is sized for songs, not films: a whole song of a few minutes ahead
+        // (so that the download figure still reaches its end), a little behind for seeking back.
+        {"demuxer-max-bytes", "24MiB"},
+        {"demuxer-max-back-bytes", "4MiB"},
         // A quarter second of audio queued on the sound server instead of a tenth: the audio
         // thread and the server wake a fifth as often. Pause, stop and seek still act at once
         // (the server's queue is corked or flushed); only a balance change is heard this much

@@ -3,6 +3,7 @@ set(expected
     usr/bin/tamboro
     usr/bin/tamboro-catalogue
     usr/${LIBDIR}/tamboro/libtamboro-mpv.so
+    usr/${LIBDIR}/tamboro/libtamboro-tags.so
     usr/share/applications/tamboro.desktop
     usr/share/icons/hicolor/128x128/apps/tamboro.png
     usr/share/icons/hicolor/16x16/apps/tamboro.png

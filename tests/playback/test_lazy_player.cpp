@@ -8,20 +8,12 @@
 #include "support/audio_files.h"
 #include "support/audio_output.h"
 #include "support/files.h"
+#include "support/mapped_objects.h"
 #include "support/play_states.h"
 
 namespace {
 
 constexpr int kTimeout = 10000;
-
-// Whether a shared object whose file name starts with `prefix` is mapped into this process.
-bool Mapped(const QByteArray& prefix) {
-    QFile maps("/proc/self/maps");
-    if (!maps.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : maps.readAll().split('\n'))
-        if (line.contains("/" + prefix)) return true;
-    return false;
-}
 
 }  // namespace
 

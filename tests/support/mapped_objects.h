@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+
+// Whether a shared object whose file name starts with `prefix` is mapped into this process.
+inline bool Mapped(const QByteArray& prefix) {
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains("/" + prefix)) return true;
+    return false;
+}
