@@ -36,6 +36,8 @@ song 青瓦巷.mp3 青瓦巷的风铃 苏晚舟 民谣 2003 E4
 song 月光码头.mp3 月光码头 林听雨 流行 2011 G4
 song 北方的雪.ogg 北方的雪 苏晚舟 民谣 1998 A4
 song harbour.mp3 'Harbour Lights' 'The Low Tide' Rock 2015 C4
+# The folder's picture is every album's cover (getCoverArt).
+convert -size 96x96 xc:'#3a6ea5' "$library/cover.jpg"
 # Supysonic serves a .txt beside a song as its lyrics (getLyrics); these are synced.
 printf '%s\n' '[00:00.00]青瓦巷口风铃响' '[00:01.00]一声一声唤你回' >"$library/青瓦巷.txt"
 

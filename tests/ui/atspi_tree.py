@@ -1,7 +1,8 @@
 """Reads the running Tamboro over the AT-SPI bus, as a screen reader does, and checks what a
 listener meets: the window, the names, roles and actions of its controls, the list's column
 headers and the volume knob's value, which is also set; a status line's news told whatever has
-the focus; the equaliser window's band sliders. Started by atspi_tree.sh."""
+the focus; the equaliser window's band sliders; 曲库's parts, their roles and the way Tab takes
+through them. Started by atspi_tree.sh."""
 
 import subprocess
 import sys
@@ -167,6 +168,63 @@ for name in bands[:1]:
         told = wait_for(lambda: node.description if node.description != "0 dB" else None,
                         f"a new description of {name}")
         check(told == "+3 dB", f"{name} set to 3 is described as {told!r}")
+
+
+# 曲库, opened by its key in the main window (given the X focus first: the equaliser has it now):
+# its parts named, of their roles, the songs' column headers read, the text catalogue's "search
+# only" told, and Tab going through the parts in order.
+def library_frame():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "tamboro":
+            for window in app:
+                if window is not None and window.name == "曲库":
+                    return window
+    return None
+
+
+subprocess.run(["xdotool", "search", "--name", "^音乐播放器$", "windowfocus", "--sync", "%1",
+                "key", "ctrl+b"], check=True)
+library = wait_for(library_frame, "the window 曲库 after Ctrl+B")
+check(library.getRole() == pyatspi.ROLE_FRAME, f"曲库 is a {library.getRoleName()}")
+wait_for(lambda: any(n.name == "歌曲" for n in descendants(library)), "the table 歌曲")
+parts = {}
+for node in descendants(library):
+    if node.name:
+        parts.setdefault(node.name, []).append(node)
+for name, roles in {
+    "筛选": [pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT],
+    "歌手": [pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
+    "专辑": [pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
+    "歌曲": [pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
+}.items():
+    found = [n for n in parts.get(name, []) if n.getRole() in roles]
+    check(len(found) == 1, f"曲库 has {len(found)} {name} of the roles {roles}")
+for node in [n for n in parts.get("歌曲", []) if n.getRole() == pyatspi.ROLE_TABLE][:1]:
+    table = node.queryTable()
+    headers = [table.getColumnDescription(c) for c in range(table.nColumns)]
+    check(headers == ["音轨", "歌名", "歌手", "专辑", "时长", "年份", "流派", "类型"],
+          f"the songs' column headers are {headers}")
+check(any("只能搜索" in name and nodes[0].getRole() == pyatspi.ROLE_LABEL
+          for name, nodes in parts.items()), "曲库 does not say the catalogue cannot be browsed")
+
+# Tab from the filter visits the singers, the albums, the songs and the status line, in order.
+wait_for(lambda: any(e[3] == "筛选" and e[1] == 1 for e in events), "the focus in 筛选")
+tabbed = len(events)
+subprocess.run(["xdotool", "key", "--delay", "100", "Tab", "Tab", "Tab", "Tab"], check=True)
+
+
+def focused_after_tabs():
+    names = []
+    for kind, detail, role, name, source in events[tabbed:]:
+        if kind.startswith("object:state-changed:focused") and detail == 1 and name:
+            if not names or names[-1] != name:
+                names.append(name)
+    return names if len(names) >= 4 else None
+
+
+visited = wait_for(focused_after_tabs, "four parts of 曲库 focused by Tab")
+check(visited[:3] == ["歌手", "专辑", "歌曲"], f"Tab went through {visited}")
+check("只能搜索" in visited[3], f"the fourth Tab reached {visited[3]!r}, not the status line")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)
