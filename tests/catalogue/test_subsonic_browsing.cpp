@@ -121,12 +121,13 @@ void TestSubsonicBrowsing::singers() {
 void TestSubsonicBrowsing::albums_data() {
     QTest::addColumn<Query>("query");
     QTest::addColumn<QStringList>("shown");  // name, singer, songs
-    QTest::newRow("a singer's") << Asked("苏晚舟", {}) << QStringList{"民谣 苏晚舟 2"};
+    QTest::newRow("a singer's") << Asked("苏晚舟", {}) << QStringList{"江南旧事 苏晚舟 2"};
     QTest::newRow("a singer's, filtered out") << Asked("苏晚舟", {}, "流行") << QStringList{};
     QTest::newRow("every singer's")
-        << Asked({}, {}) << QStringList{"Rock The Low Tide 1", "民谣 苏晚舟 2", "流行 林听雨 1"};
+        << Asked({}, {})
+        << QStringList{"Low Water The Low Tide 1", "月光 林听雨 1", "江南旧事 苏晚舟 2"};
     QTest::newRow("every singer's, filtered")
-        << Asked({}, {}, "流") << QStringList{"流行 林听雨 1"};
+        << Asked({}, {}, "江南") << QStringList{"江南旧事 苏晚舟 2"};
 }
 
 void TestSubsonicBrowsing::albums() {
@@ -147,12 +148,15 @@ void TestSubsonicBrowsing::songs_data() {
     QTest::addColumn<QStringList>("titles");  // in the order asked for
     // The albums become known as a window lists them before one is chosen.
     QTest::newRow("an album's, by year")
-        << Asked("苏晚舟", "民谣", {}, Column::Year) << QStringList{"北方的雪", "青瓦巷的风铃"};
+        << Asked("苏晚舟", "江南旧事", {}, Column::Year) << QStringList{"北方的雪", "青瓦巷的风铃"};
     QTest::newRow("an album's, by year, reversed")
-        << Asked("苏晚舟", "民谣", {}, Column::Year, true)
+        << Asked("苏晚舟", "江南旧事", {}, Column::Year, true)
+        << QStringList{"青瓦巷的风铃", "北方的雪"};
+    QTest::newRow("an album's, by track, reversed")
+        << Asked("苏晚舟", "江南旧事", {}, Column::Track, true)
         << QStringList{"青瓦巷的风铃", "北方的雪"};
     QTest::newRow("an album's, filtered")
-        << Asked("苏晚舟", "民谣", "北方") << QStringList{"北方的雪"};
+        << Asked("苏晚舟", "江南旧事", "北方") << QStringList{"北方的雪"};
     QTest::newRow("a singer's, by title")
         << Asked("苏晚舟", {}, {}, Column::Title) << QStringList{"北方的雪", "青瓦巷的风铃"};
     QTest::newRow("found by the filter") << Asked({}, {}, "月光") << QStringList{"月光码头"};
@@ -182,7 +186,8 @@ void TestSubsonicBrowsing::songRowsCarryTheirTags() {
     const LibraryBrowsing::Song& song = page.rows[0];
     QVERIFY(!song.ref.id.empty());
     QCOMPARE(QString::fromStdString(song.ref.singer), QString("林听雨"));
-    QCOMPARE(QString::fromStdString(song.album), QString("流行"));
+    QCOMPARE(QString::fromStdString(song.album), QString("月光"));
+    QCOMPARE(song.track, 1);
     QCOMPARE(QString::fromStdString(song.genre), QString("流行"));
     QCOMPARE(song.year, 2011);
     QCOMPARE(QString::fromStdString(song.type), QString("mp3"));
@@ -195,7 +200,7 @@ void TestSubsonicBrowsing::pagesOfAListKeptWhole() {
         int offset, limit;
         QStringList titles;
     };
-    const Query album = Asked("苏晚舟", "民谣", {}, Column::Year);
+    const Query album = Asked("苏晚舟", "江南旧事", {}, Column::Year);
     Albums(Asked("苏晚舟", {}), 0, 200);
     for (const Case& c : {Case{0, 1, {"北方的雪"}}, Case{1, 1, {"青瓦巷的风铃"}},
                           Case{1, 5, {"青瓦巷的风铃"}}, Case{2, 5, {}}}) {
