@@ -1,5 +1,7 @@
 #include "views/library_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
@@ -58,6 +60,13 @@ PagedRows::Answer Rows(LibraryBrowsing::Page<Item> page, Make&& make) {
     return answer;
 }
 
+// A screen reader meets the window as a frame, as it meets the main window, not as a pane.
+QAccessibleInterface* WindowFactory(const QString& className, QObject* object) {
+    if (auto* window = qobject_cast<LibraryWindow*>(object); window && className == "LibraryWindow")
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 const QStringList& LibraryWindow::SongHeaders() {
@@ -72,6 +81,8 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
       singers_({"歌手"}, "全部歌手"),
       albums_({"专辑"}, "全部专辑"),
       songs_(SongHeaders(), {}) {
+    static const bool readAsFrame = (QAccessible::installFactory(WindowFactory), true);
+    Q_UNUSED(readAsFrame);
     setObjectName("曲库");
     setWindowTitle("曲库");
     setAccessibleName("曲库");

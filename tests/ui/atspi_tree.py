@@ -213,18 +213,24 @@ tabbed = len(events)
 subprocess.run(["xdotool", "key", "--delay", "100", "Tab", "Tab", "Tab", "Tab"], check=True)
 
 
-def focused_after_tabs():
+def focused_after_tabs(items):
+    """The names of the parts (or of the items in them) the focus went to, in order."""
     names = []
     for kind, detail, role, name, source in events[tabbed:]:
-        if kind.startswith("object:state-changed:focused") and detail == 1 and name:
-            if not names or names[-1] != name:
-                names.append(name)
-    return names if len(names) >= 4 else None
+        is_item = role in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL)
+        if kind.startswith("object:state-changed:focused") and detail == 1 and name \
+                and is_item == items and (not names or names[-1] != name):
+            names.append(name)
+    return names
 
 
-visited = wait_for(focused_after_tabs, "four parts of 曲库 focused by Tab")
+visited = wait_for(lambda: (lambda n: n if len(n) >= 4 else None)(focused_after_tabs(False)),
+                   "four parts of 曲库 focused by Tab")
 check(visited[:3] == ["歌手", "专辑", "歌曲"], f"Tab went through {visited}")
 check("只能搜索" in visited[3], f"the fourth Tab reached {visited[3]!r}, not the status line")
+# Each list tells the row it stands on as it takes the focus.
+check(focused_after_tabs(True)[:2] == ["全部歌手", "全部专辑"],
+      f"the lists' rows told were {focused_after_tabs(True)}")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)
