@@ -226,17 +226,19 @@ int Shot(const QString& self, const QString& file) {
     Browsed b;
     if (!b.Start(self, 2000)) return 1;
     LibraryWindow window(*b.settings);
-    window.resize(1000, 560);
+    window.resize(1100, 560);
     window.SetBrowsing(b.browsing.get());
     window.Open();
     Waits wait;
-    const auto choose = [&](QListView* view, PagedRows& rows, int row) {
+    // Chooses the row of `view` once it is in, then waits for `next` to reload on it.
+    const auto choose = [&](QListView* view, PagedRows& rows, int row, PagedRows& next) {
         if (!wait.Until([&] { return rows.RowAt(row) != nullptr; })) return false;
+        QSignalSpy reloaded(&next, &PagedRows::reloaded);
         view->setCurrentIndex(rows.index(row, 0));
-        return true;
+        return wait.Until([&] { return reloaded.size() > 0; });
     };
-    if (!choose(window.singerView(), window.singers(), 3) ||
-        !choose(window.albumView(), window.albums(), 2) ||
+    if (!choose(window.singerView(), window.singers(), 3, window.albums()) ||
+        !choose(window.albumView(), window.albums(), 2, window.songs()) ||
         !wait.Until([&] { return window.songs().total() == 10 && VisibleRowsIn(window); }))
         return 1;
     window.songView()->selectRow(3);
