@@ -142,17 +142,18 @@ for node in controls.get("开始下载", [])[:1]:
 
 # Ctrl+E opens the equaliser window; each band is a slider named with its frequency that tells its
 # gain in dB, and a gain set through the slider's value is read back in its description.
-def equaliser_window():
+def window_named(title):
+    """Tamboro's window of that title; None while there is none."""
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == "tamboro":
             for window in app:
-                if window is not None and window.name == "均衡器":
+                if window is not None and window.name == title:
                     return window
     return None
 
 
 subprocess.run(["xdotool", "key", "ctrl+e"], check=True)
-equaliser = wait_for(equaliser_window, "the window 均衡器 after Ctrl+E")
+equaliser = wait_for(lambda: window_named("均衡器"), "the window 均衡器 after Ctrl+E")
 bands = ["31 Hz", "62 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz",
          "16 kHz"]
 wait_for(lambda: any(n.name == "16 kHz" for n in descendants(equaliser)), "the slider 16 kHz")
@@ -173,18 +174,9 @@ for name in bands[:1]:
 # 曲库, opened by its key in the main window (given the X focus first: the equaliser has it now):
 # its parts named, of their roles, the songs' column headers read, the text catalogue's "search
 # only" told, and Tab going through the parts in order.
-def library_frame():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "tamboro":
-            for window in app:
-                if window is not None and window.name == "曲库":
-                    return window
-    return None
-
-
 subprocess.run(["xdotool", "search", "--name", "^音乐播放器$", "windowfocus", "--sync", "%1",
                 "key", "ctrl+b"], check=True)
-library = wait_for(library_frame, "the window 曲库 after Ctrl+B")
+library = wait_for(lambda: window_named("曲库"), "the window 曲库 after Ctrl+B")
 check(library.getRole() == pyatspi.ROLE_FRAME, f"曲库 is a {library.getRoleName()}")
 wait_for(lambda: any(n.name == "歌曲" for n in descendants(library)), "the table 歌曲")
 parts = {}
