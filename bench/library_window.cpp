@@ -3,6 +3,7 @@
 // generated songs served by the catalogue service in a process of its own.
 //
 //     library_window [--smoke] [SONGS...]          (default 100000)
+//     library_window --shot FILE.png                (the README's picture of 曲库)
 //
 // Each size starts `library_window --serve SONGS` (the service over SONGS generated songs,
 // answering only this run's token) and drives the window offscreen against it through the real
@@ -12,15 +13,18 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,26 +118,48 @@ bool VisibleRowsIn(LibraryWindow& w) {
     return true;
 }
 
-int Measure(const QString& self, int songs, bool smoke) {
+// The service over `songs` generated songs in a process of its own, browsed through the real
+// HTTP client, with settings and caches in a folder of their own.
+struct Browsed {
     QProcess service;
-    service.start(self, {"--serve", QString::number(songs)});
-    if (!service.waitForReadyRead(600000)) {
-        std::fprintf(stderr, "the service did not start\n");
-        return 1;
-    }
-    const int port = service.readLine().trimmed().toInt();
-    const double serviceIdle = RssMb(service.processId());
-
     QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    qputenv("XDG_CACHE_HOME", config.path().toUtf8());
     OriginAccessBook access;
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    access.Grant({"http://" + host, kToken, ""});
-    CurlHttpClient http(HttpLimits{}, &access);
-    CatalogueEndpoints endpoints{host, ""};
-    ServiceBrowsing browsing(http, endpoints);
-    IniSettingsStore settings;
+    std::string host;
+    std::unique_ptr<CurlHttpClient> http;
+    CatalogueEndpoints endpoints;
+    std::unique_ptr<ServiceBrowsing> browsing;
+    std::unique_ptr<IniSettingsStore> settings;
+
+    bool Start(const QString& self, int songs) {
+        service.start(self, {"--serve", QString::number(songs)});
+        if (!service.waitForReadyRead(600000)) {
+            std::fprintf(stderr, "the service did not start\n");
+            return false;
+        }
+        host = "127.0.0.1:" + service.readLine().trimmed().toStdString();
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", config.path().toUtf8());
+        access.Grant({"http://" + host, kToken, ""});
+        http = std::make_unique<CurlHttpClient>(HttpLimits{}, &access);
+        endpoints = {host, ""};
+        browsing = std::make_unique<ServiceBrowsing>(*http, endpoints);
+        settings = std::make_unique<IniSettingsStore>();
+        return true;
+    }
+    ~Browsed() {
+        browsing.reset();
+        service.closeWriteChannel();
+        service.waitForFinished(10000);
+    }
+};
+
+int Measure(const QString& self, int songs, bool smoke) {
+    Browsed b;
+    if (!b.Start(self, songs)) return 1;
+    QProcess& service = b.service;
+    const double serviceIdle = RssMb(service.processId());
+    ServiceBrowsing& browsing = *b.browsing;
+    IniSettingsStore& settings = *b.settings;
     const double clientBefore = RssMb(QCoreApplication::applicationPid());
 
     // Open: from the command to the first page painted.
@@ -178,8 +204,6 @@ int Measure(const QString& self, int songs, bool smoke) {
     std::sort(keys.begin(), keys.end());
     const double clientAfter = RssMb(QCoreApplication::applicationPid());
     const double serviceAfter = RssMb(service.processId());
-    service.closeWriteChannel();
-    service.waitForFinished(10000);
 
     std::printf("%d songs\n", songs);
     std::printf("  open, first page shown:     %.1f ms (UI block %.1f ms)\n", openMs, open.worst);
@@ -197,6 +221,32 @@ int Measure(const QString& self, int songs, bool smoke) {
     return 0;
 }
 
+// 曲库 filled from a small generated library, a singer and an album chosen, as a picture.
+int Shot(const QString& self, const QString& file) {
+    Browsed b;
+    if (!b.Start(self, 2000)) return 1;
+    LibraryWindow window(*b.settings);
+    window.resize(1100, 560);
+    window.SetBrowsing(b.browsing.get());
+    window.Open();
+    Waits wait;
+    // Chooses the row of `view` once it is in, then waits for `next` to reload on it.
+    const auto choose = [&](QListView* view, PagedRows& rows, int row, PagedRows& next) {
+        if (!wait.Until([&] { return rows.RowAt(row) != nullptr; })) return false;
+        QSignalSpy reloaded(&next, &PagedRows::reloaded);
+        view->setCurrentIndex(rows.index(row, 0));
+        return wait.Until([&] { return reloaded.size() > 0; });
+    };
+    if (!choose(window.singerView(), window.singers(), 3, window.albums()) ||
+        !choose(window.albumView(), window.albums(), 2, window.songs()) ||
+        !wait.Until([&] { return window.songs().total() == 10 && VisibleRowsIn(window); }))
+        return 1;
+    window.songView()->selectRow(3);
+    // The covers: placeholders while they would be fetched, the same in every picture.
+    QTest::qWait(300);
+    return window.grab().save(file) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +254,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args.front() == "--shot")
+        return Shot(QCoreApplication::applicationFilePath(), QString::fromStdString(args.back()));
     const bool smoke = !args.empty() && args.front() == "--smoke";
     if (smoke) args.erase(args.begin());
     std::vector<int> sizes;

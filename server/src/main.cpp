@@ -35,7 +35,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tamboro-catalogue --library DIR [--listen HOST:PORT] [--token-file FILE]\n"
     "                         [--token-fd N] [--database FILE]\n"
-    "       tamboro-catalogue --tag FILE TITLE ARTIST GENRE YEAR\n"
+    "       tamboro-catalogue --tag FILE TITLE ARTIST GENRE YEAR [ALBUM TRACK]\n"
     "Serves the songs under DIR on HOST:PORT (default 127.0.0.1:8765; port 0 picks a free one).\n"
     "--token-file: every request must carry 'Authorization: Bearer SECRET', SECRET being the\n"
     "first line of FILE; --token-fd: the same, read from the inherited descriptor N (a pipe),\n"
@@ -97,12 +97,14 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
 }
 
 int Tag(int argc, char** argv) {
-    uint32_t year = 0;
-    if (argc != 7 || (argv[6][0] != '\0' && !ParseDecimal(argv[6], year))) {
+    uint32_t year = 0, track = 0;
+    if ((argc != 7 && argc != 9) || (argv[6][0] != '\0' && !ParseDecimal(argv[6], year)) ||
+        (argc == 9 && argv[8][0] != '\0' && !ParseDecimal(argv[8], track))) {
         std::cerr << kUsage;
         return 2;
     }
-    if (!catalogue::WriteTags(argv[2], argv[3], argv[4], argv[5], year)) {
+    if (!catalogue::WriteTags(argv[2], argv[3], argv[4], argv[5], year, argc == 9 ? argv[7] : "",
+                              track)) {
         std::cerr << "tamboro-catalogue: cannot write the tags of " << argv[2] << "\n";
         return 1;
     }

@@ -18,7 +18,8 @@ class CatalogueRequests : public QObject {
   public:
     // Search, charts and the start-up lists all fill the result list, so they share one purpose.
     // Prepare locates continuous play's next song ahead of its start, beside the user's plays.
-    enum Purpose { List, Keywords, Play, Download, Lyrics, Prepare, kPurposeCount };
+    // Browse is 曲库's way to log in, beside the lists.
+    enum Purpose { List, Keywords, Play, Download, Lyrics, Prepare, Browse, kPurposeCount };
     using Answer = std::function<void(const std::string& body)>;
     // The body and, beside it, why the request failed (HttpClient's words; empty: answered).
     using Reply = std::function<void(const std::string& body, const std::string& failure)>;
@@ -44,6 +45,8 @@ class CatalogueRequests : public QObject {
     int inFlight() const;
     // Whether the latest request to the origin of `url` failed on the server's certificate.
     bool CertificateRefused(const std::string& url) const { return http_.CertificateRefused(url); }
+    // The client the requests go through, for those that keep no place in this queue.
+    HttpClient& http() const { return http_; }
 
     // Runs before each applied answer with its address and why it failed (empty: answered).
     std::function<void(const std::string& url, const std::string& failure)> onAnswered;

@@ -27,7 +27,8 @@ class LibraryBrowsing {
 
     struct Singer {
         std::string name;
-        int64_t songs = 0;
+        int64_t songs = 0;    // -1: not known, where a source counts only albums
+        int64_t albums = -1;  // -1: not known
     };
     struct Album {
         std::string name;
@@ -48,6 +49,8 @@ class LibraryBrowsing {
     };
     template <class Row>
     struct Page {
+        // The rows of the whole list. A source that cannot count them gives the rows up to the
+        // page's end, and a page more while the pages come full: later pages then grow it.
         int64_t total = 0;
         std::vector<Row> rows;
         std::string failure;  // why the page did not come; empty when it did

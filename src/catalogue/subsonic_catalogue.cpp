@@ -117,7 +117,8 @@ SubsonicCatalogue::SubsonicCatalogue(AppState& state, MainWindow& window, Dialog
       window_(window),
       dialogs_(dialogs),
       settings_(settings),
-      client_(requests, std::move(account), std::move(secret), &settings, std::move(consent)) {
+      client_(requests, std::move(account), std::move(secret), &settings, std::move(consent)),
+      browsing_(client_, requests.http()) {
     heard_.setSingleShot(true);
     connect(&heard_, &QTimer::timeout, this, &SubsonicCatalogue::CountAsHeard);
 }

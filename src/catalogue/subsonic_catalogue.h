@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_source.h"
+#include "catalogue/subsonic_browsing.h"
 #include "catalogue/subsonic_charts.h"
 #include "catalogue/subsonic_client.h"
 
@@ -42,6 +43,7 @@ class SubsonicCatalogue : public QObject, public CatalogueSource {
     void Drop(Purpose purpose) override;
     std::string ShownAddress(const std::string& address) const override;
     void SongStarted(const SongRef& song) override;
+    LibraryBrowsing* Browsing() override { return &browsing_; }
 
     const SubsonicClient& client() const { return client_; }
     // Runs out when the song playing counts as heard (half its length, at most 4 minutes).
@@ -87,6 +89,7 @@ class SubsonicCatalogue : public QObject, public CatalogueSource {
     Dialogs& dialogs_;
     SettingsStore& settings_;
     SubsonicClient client_;
+    SubsonicBrowsing browsing_;
     // The songs of the rows, by row.
     std::vector<SongRef> rows_;
     std::string playAddress_;

@@ -1,5 +1,7 @@
 #include "views/library_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
@@ -58,6 +60,13 @@ PagedRows::Answer Rows(LibraryBrowsing::Page<Item> page, Make&& make) {
     return answer;
 }
 
+// A screen reader meets the window as a frame, as it meets the main window, not as a pane.
+QAccessibleInterface* WindowFactory(const QString& className, QObject* object) {
+    if (auto* window = qobject_cast<LibraryWindow*>(object); window && className == "LibraryWindow")
+        return new QAccessibleWidget(window, QAccessible::Window);
+    return nullptr;
+}
+
 }  // namespace
 
 const QStringList& LibraryWindow::SongHeaders() {
@@ -72,6 +81,8 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
       singers_({"歌手"}, "全部歌手"),
       albums_({"专辑"}, "全部专辑"),
       songs_(SongHeaders(), {}) {
+    static const bool readAsFrame = (QAccessible::installFactory(WindowFactory), true);
+    Q_UNUSED(readAsFrame);
     setObjectName("曲库");
     setWindowTitle("曲库");
     setAccessibleName("曲库");
@@ -174,6 +185,10 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
     });
     for (PagedRows* list : {&singers_, &albums_, &songs_})
         connect(list, &PagedRows::reloaded, this, [this] { ShowStatus(); });
+    for (PagedRows* list : {&singers_, &albums_}) {
+        connect(list, &PagedRows::reloaded, this, &LibraryWindow::ShowChosen);
+        connect(list, &PagedRows::dataChanged, this, &LibraryWindow::ShowChosen);
+    }
     ShowStatus();
 }
 
@@ -280,16 +295,20 @@ void LibraryWindow::ReloadSingers() {
     const LibraryBrowsing::Query query = query_;
     singers_.Reload(
         [b, query](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
-            return b->Singers(
-                query, offset, limit, [done](LibraryBrowsing::Page<LibraryBrowsing::Singer> page) {
-                    done(Rows(std::move(page), [](LibraryBrowsing::Singer s) {
-                        PagedRows::Row row;
-                        row.cells = {
-                            QString("%1 (%2)").arg(Shown(s.name, "未知歌手")).arg(s.songs)};
-                        row.name = std::move(s.name);
-                        return row;
-                    }));
-                });
+            return b->Singers(query, offset, limit,
+                              [done](LibraryBrowsing::Page<LibraryBrowsing::Singer> page) {
+                                  done(Rows(std::move(page), [](LibraryBrowsing::Singer s) {
+                                      PagedRows::Row row;
+                                      QString text = Shown(s.name, "未知歌手");
+                                      if (s.songs >= 0)
+                                          text += QString(" (%1)").arg(s.songs);
+                                      else if (s.albums >= 0)
+                                          text += QString(" (%1 张专辑)").arg(s.albums);
+                                      row.cells = {text};
+                                      row.name = std::move(s.name);
+                                      return row;
+                                  }));
+                              });
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }
@@ -334,8 +353,20 @@ void LibraryWindow::ReloadSongs() {
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }
 
+void LibraryWindow::ShowChosen() {
+    const auto highlight = [](QListView* view, int row) {
+        if (row < 0 || view->currentIndex().row() == row) return;
+        view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+    };
+    showingChosen_ = true;
+    highlight(singerView_, query_.singer ? singers_.RowNamed(*query_.singer) : 0);
+    highlight(albumView_, query_.album ? albums_.RowNamed(*query_.album, albumSinger_) : 0);
+    showingChosen_ = false;
+}
+
 void LibraryWindow::OnSingerChosen(int row) {
-    if (browsing_ == nullptr) return;
+    if (browsing_ == nullptr || showingChosen_) return;
     const PagedRows::Row* chosen = singers_.RowAt(row);
     std::optional<std::string> singer;
     if (chosen != nullptr) singer = chosen->name;
@@ -348,7 +379,7 @@ void LibraryWindow::OnSingerChosen(int row) {
 }
 
 void LibraryWindow::OnAlbumChosen(int row) {
-    if (browsing_ == nullptr) return;
+    if (browsing_ == nullptr || showingChosen_) return;
     const PagedRows::Row* chosen = albums_.RowAt(row);
     if (chosen == nullptr) {
         query_.album.reset();

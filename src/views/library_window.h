@@ -78,6 +78,9 @@ class LibraryWindow : public QWidget {
     void OnSingerChosen(int row);
     void OnAlbumChosen(int row);
     void ShowStatus();
+    // Highlights the singer and album chosen, once their rows are in: a reload loses the views'
+    // current rows.
+    void ShowChosen();
     void ShowProperties(const LibraryBrowsing::Song& song);
     // The song of the table's current row; null when none is in.
     const LibraryBrowsing::Song* CurrentSong() const;
@@ -92,6 +95,7 @@ class LibraryWindow : public QWidget {
     PagedRows songs_;
     CoverCache covers_;
     LibraryBrowsing::Ticket playing_ = 0;
+    bool showingChosen_ = false;  // the views' current rows move to what is chosen already
     QLineEdit* filter_;
     QSplitter* split_;
     QSplitter* left_;

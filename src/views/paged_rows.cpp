@@ -64,6 +64,12 @@ void PagedRows::Land(uint64_t generation, int page, Answer answer) {
         return;
     }
     if (!answer.failure.empty()) return;
+    // A list its source could not count grows as its pages come.
+    if (answer.total > total_) {
+        beginInsertRows({}, rowCount(), static_cast<int>(lead + answer.total - 1));
+        total_ = answer.total;
+        endInsertRows();
+    }
     pages_[page] = std::move(answer.rows);
     used_[page] = ++clock_;
     // The page used longest ago makes room.
@@ -86,6 +92,14 @@ const PagedRows::Row* PagedRows::RowAt(int row) const {
     if (page == pages_.end() || at % kPageRows >= static_cast<int>(page->second.size()))
         return nullptr;
     return &page->second[at % kPageRows];
+}
+
+int PagedRows::RowNamed(const std::string& name, const std::optional<std::string>& singer) const {
+    for (const auto& [page, rows] : pages_)
+        for (size_t at = 0; at < rows.size(); ++at)
+            if (rows[at].name == name && (!singer || rows[at].song.ref.singer == *singer))
+                return (hasLead() ? 1 : 0) + page * kPageRows + static_cast<int>(at);
+    return -1;
 }
 
 int PagedRows::rowCount(const QModelIndex& parent) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class PagedRows : public QAbstractTableModel {
     bool hasLead() const { return !lead_.isEmpty(); }
     // The row's data; null for the lead row and a row not here yet.
     const Row* RowAt(int row) const;
+    // The row of the one named `name` (an album's of `singer`, when given) among the rows here;
+    // -1 when it is not here.
+    int RowNamed(const std::string& name, const std::optional<std::string>& singer = {}) const;
     int64_t total() const { return total_; }
     size_t keptPages() const { return pages_.size(); }
     // The decoration of a row's first cell; none without it.

@@ -27,15 +27,17 @@ password='开门 p&ss=1'
 library=$dir/library
 mkdir -p "$library" "$dir/cache" "$dir/home"
 
-# song FILE TITLE ARTIST ALBUM-GENRE YEAR NOTE
+# song FILE TITLE ARTIST GENRE YEAR NOTE ALBUM TRACK
 song() {
     sox -q -n -r 44100 -c 2 "$library/$1" synth 2 pluck "$6" gain -n -6
-    "$tool" --tag "$library/$1" "$2" "$3" "$4" "$5"
+    "$tool" --tag "$library/$1" "$2" "$3" "$4" "$5" "$7" "$8"
 }
-song 青瓦巷.mp3 青瓦巷的风铃 苏晚舟 民谣 2003 E4
-song 月光码头.mp3 月光码头 林听雨 流行 2011 G4
-song 北方的雪.ogg 北方的雪 苏晚舟 民谣 1998 A4
-song harbour.mp3 'Harbour Lights' 'The Low Tide' Rock 2015 C4
+song 青瓦巷.mp3 青瓦巷的风铃 苏晚舟 民谣 2003 E4 江南旧事 2
+song 月光码头.mp3 月光码头 林听雨 流行 2011 G4 月光 1
+song 北方的雪.ogg 北方的雪 苏晚舟 民谣 1998 A4 江南旧事 1
+song harbour.mp3 'Harbour Lights' 'The Low Tide' Rock 2015 C4 'Low Water' 1
+# The folder's picture is every album's cover (getCoverArt).
+convert -size 96x96 xc:'#3a6ea5' "$library/cover.jpg"
 # Supysonic serves a .txt beside a song as its lyrics (getLyrics); these are synced.
 printf '%s\n' '[00:00.00]青瓦巷口风铃响' '[00:01.00]一声一声唤你回' >"$library/青瓦巷.txt"
 

@@ -2,8 +2,9 @@
 listener meets: the window, the names, roles and actions of its controls, the list's column
 headers and the volume knob's value, which is also set; a status line's news told whatever has
 the focus; the list moving on by itself without taking the reader's focus, and the focus in the
-list landing on a song, also as the arrows move it; the equaliser window's band sliders. Started
-by atspi_tree.sh with the program and a scratch folder."""
+list landing on a song, also as the arrows move it; the equaliser window's band sliders; 曲库's
+parts, their roles and the way Tab takes through them. Started by atspi_tree.sh with the program
+and a scratch folder."""
 
 import os
 import subprocess
@@ -196,17 +197,18 @@ check(last[3] == "Anna - Song 2", f"Up in the list rests on {last[3]!r}")
 
 # Ctrl+E opens the equaliser window; each band is a slider named with its frequency that tells its
 # gain in dB, and a gain set through the slider's value is read back in its description.
-def equaliser_window():
+def window_named(title):
+    """Tamboro's window of that title; None while there is none."""
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == "tamboro":
             for window in app:
-                if window is not None and window.name == "均衡器":
+                if window is not None and window.name == title:
                     return window
     return None
 
 
 subprocess.run(["xdotool", "key", "ctrl+e"], check=True)
-equaliser = wait_for(equaliser_window, "the window 均衡器 after Ctrl+E")
+equaliser = wait_for(lambda: window_named("均衡器"), "the window 均衡器 after Ctrl+E")
 bands = ["31 Hz", "62 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz",
          "16 kHz"]
 wait_for(lambda: any(n.name == "16 kHz" for n in descendants(equaliser)), "the slider 16 kHz")
@@ -222,6 +224,60 @@ for name in bands[:1]:
         told = wait_for(lambda: node.description if node.description != "0 dB" else None,
                         f"a new description of {name}")
         check(told == "+3 dB", f"{name} set to 3 is described as {told!r}")
+
+
+# 曲库, opened by its key in the main window (given the X focus first: the equaliser has it now):
+# its parts named, of their roles, the songs' column headers read, the text catalogue's "search
+# only" told, and Tab going through the parts in order.
+subprocess.run(["xdotool", "search", "--name", "^音乐播放器$", "windowfocus", "--sync", "%1",
+                "key", "ctrl+b"], check=True)
+library = wait_for(lambda: window_named("曲库"), "the window 曲库 after Ctrl+B")
+check(library.getRole() == pyatspi.ROLE_FRAME, f"曲库 is a {library.getRoleName()}")
+wait_for(lambda: any(n.name == "歌曲" for n in descendants(library)), "the table 歌曲")
+parts = {}
+for node in descendants(library):
+    if node.name:
+        parts.setdefault(node.name, []).append(node)
+for name, roles in {
+    "筛选": [pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT],
+    "歌手": [pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
+    "专辑": [pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
+    "歌曲": [pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE],
+}.items():
+    found = [n for n in parts.get(name, []) if n.getRole() in roles]
+    check(len(found) == 1, f"曲库 has {len(found)} {name} of the roles {roles}")
+for node in [n for n in parts.get("歌曲", []) if n.getRole() == pyatspi.ROLE_TABLE][:1]:
+    table = node.queryTable()
+    headers = [table.getColumnDescription(c) for c in range(table.nColumns)]
+    check(headers == ["音轨", "歌名", "歌手", "专辑", "时长", "年份", "流派", "类型"],
+          f"the songs' column headers are {headers}")
+check(any("只能搜索" in name and nodes[0].getRole() == pyatspi.ROLE_LABEL
+          for name, nodes in parts.items()), "曲库 does not say the catalogue cannot be browsed")
+
+# Tab from the filter visits the singers, the albums, the songs and the status line, in order.
+wait_for(lambda: any(e[3] == "筛选" and e[1] == 1 for e in events), "the focus in 筛选")
+tabbed = len(events)
+subprocess.run(["xdotool", "key", "--delay", "100", "Tab", "Tab", "Tab", "Tab"], check=True)
+
+
+def focused_after_tabs(items):
+    """The names of the parts (or of the items in them) the focus went to, in order."""
+    names = []
+    for kind, detail, role, name, source in events[tabbed:]:
+        is_item = role in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TABLE_CELL)
+        if kind.startswith("object:state-changed:focused") and detail == 1 and name \
+                and is_item == items and (not names or names[-1] != name):
+            names.append(name)
+    return names
+
+
+visited = wait_for(lambda: (lambda n: n if len(n) >= 4 else None)(focused_after_tabs(False)),
+                   "four parts of 曲库 focused by Tab")
+check(visited[:3] == ["歌手", "专辑", "歌曲"], f"Tab went through {visited}")
+check("只能搜索" in visited[3], f"the fourth Tab reached {visited[3]!r}, not the status line")
+# Each list tells the row it stands on as it takes the focus.
+check(focused_after_tabs(True)[:2] == ["全部歌手", "全部专辑"],
+      f"the lists' rows told were {focused_after_tabs(True)}")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)

@@ -137,8 +137,7 @@ class TestLibraryWindow : public QObject {
         QFETCH(int, songs);
         QFETCH(QString, first);
         LibraryWindow& w = *window_;
-        if (!filter.isEmpty())
-            QVERIFY(Reloaded(w.songs(), [&] { w.filterBox()->insert(filter); }));
+        if (!filter.isEmpty()) QVERIFY(Reloaded(w.songs(), [&] { w.filterBox()->insert(filter); }));
         QTRY_VERIFY_WITH_TIMEOUT(w.albums().rowCount() > album, kWait);
         if (singer > 0) {
             QTRY_VERIFY_WITH_TIMEOUT(w.singers().RowAt(singer) != nullptr, kWait);
@@ -153,6 +152,27 @@ class TestLibraryWindow : public QObject {
         }
         QTRY_COMPARE_WITH_TIMEOUT(w.songs().total(), songs, kWait);
         if (songs > 0) QCOMPARE(w.songs().index(0, 1).data().toString(), first);
+    }
+
+    // A reload (a filter typed) keeps the singer and album chosen highlighted.
+    void keepsWhatIsChosenAcrossAReload() {
+        LibraryWindow& w = *window_;
+        QTRY_VERIFY_WITH_TIMEOUT(w.singers().RowAt(3) != nullptr, kWait);
+        QVERIFY(Reloaded(w.albums(),
+                         [&] { w.singerView()->setCurrentIndex(w.singers().index(3, 0)); }));
+        QVERIFY(
+            Reloaded(w.songs(), [&] { w.albumView()->setCurrentIndex(w.albums().index(2, 0)); }));
+        QVERIFY(Reloaded(w.singers(), [&] { w.filterBox()->insert("2"); }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.singerView()->currentIndex().data().toString().startsWith("Band 2 "), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            w.albumView()->currentIndex().data().toString().startsWith("Album 2-1 "), kWait);
+        QCOMPARE(w.songs().index(0, 1).data().toString(), QString("Song 2-1-1"));
+        // Back to every singer: the lead row is the one highlighted.
+        QVERIFY(Reloaded(w.albums(),
+                         [&] { w.singerView()->setCurrentIndex(w.singers().index(0, 0)); }));
+        QVERIFY(Reloaded(w.singers(), [&] { w.filterBox()->clear(); }));
+        QTRY_COMPARE_WITH_TIMEOUT(w.singerView()->currentIndex().row(), 0, kWait);
     }
 
     void sortsByTheClickedColumnAndRemembersIt() {
