@@ -1,9 +1,12 @@
 // The play queue at scale: a queue of 10,000 songs (real files) shown in its window, saved and
-// read back as M3U8 and XSPF, a song moved; and the start-up's part of a kept session of 1,000
-// songs against none (reading it back, checking its files, filling the queue). Medians of N
-// rounds, in milliseconds.
+// read back as M3U8 and XSPF, a song moved in the open window; and the start-up's part of a kept
+// session of 1,000 songs against none (reading it back and checking its files on the worker,
+// filling the queue on the UI thread): the UI thread's own time, and the time until the queue is
+// back. Medians of N rounds, in milliseconds.
 //
 //   queue_scale [ROUNDS]      (default 7; 1 is the smoke run of the test command)
+
+#include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,6 +57,12 @@ std::vector<QueuedSong> Songs(const QTemporaryDir& dir, int count) {
     return songs;
 }
 
+double ThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,30 +96,54 @@ int main(int argc, char** argv) {
         std::printf("queue of 10,000: save %-10s     %8.2f ms\n", name, save);
         std::printf("queue of 10,000: load %-10s     %8.2f ms\n", name, load);
     }
-    int from = 0;
-    const double move = Median(std::max(rounds, 101), [&] {
-        queue.Move(from, 9999 - from);
-        from = (from + 1) % 5000;
-    });
-    std::printf("queue of 10,000: move a song       %8.3f ms\n", move);
+    {
+        QueueWindow window(queue, nullptr);
+        window.ShowInFront();
+        QCoreApplication::processEvents();
+        int from = 0;
+        // The move and the window's repaint it asks for.
+        const double move = Median(std::max(rounds, 101), [&] {
+            queue.Move(from, 9999 - from);
+            QCoreApplication::processEvents();
+            from = (from + 1) % 5000;
+        });
+        std::printf("queue of 10,000: move a song       %8.3f ms\n", move);
+    }
 
     // The start-up's part: the same program with and without a kept session; the song kept is
     // loaded into the player only once the window is shown, and is left out here.
     std::unique_ptr<AppHarness> h;
     const auto startUp = [&](size_t kept) {
-        return Median(
-            rounds, [&] { h->app->ResumeSession(false); },
-            [&] {
-                h.reset();
-                h = std::make_unique<AppHarness>();
-                if (kept)
-                    h->app->queueControl.store().Save(
-                        {std::vector<QueuedSong>(songs.begin(), songs.begin() + kept), songs[0],
-                         61});
-            });
+        std::vector<double> ui, back;
+        for (int i = 0; i < rounds; ++i) {
+            h.reset();
+            h = std::make_unique<AppHarness>();
+            QueueControl& control = h->app->queueControl;
+            if (kept)
+                control.store().Save(
+                    {std::vector<QueuedSong>(songs.begin(), songs.begin() + kept), songs[0], 61});
+            QElapsedTimer timer;
+            timer.start();
+            const double before = ThreadMs();
+            h->app->ResumeSession(false);
+            while (control.Resuming())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ui.push_back(ThreadMs() - before);
+            back.push_back(timer.nsecsElapsed() / 1e6);
+            if (control.queue().size() != int(kept)) {
+                std::fprintf(stderr, "queue_scale: %d songs resumed\n", control.queue().size());
+                std::exit(1);
+            }
+        }
+        std::sort(ui.begin(), ui.end());
+        std::sort(back.begin(), back.end());
+        return std::pair(ui[ui.size() / 2], back[back.size() / 2]);
     };
-    std::printf("start-up, no session kept          %8.2f ms\n", startUp(0));
-    std::printf("start-up, session of 1,000 kept    %8.2f ms\n", startUp(1000));
+    for (const size_t kept : {0, 1000}) {
+        const auto [ui, back] = startUp(kept);
+        std::printf("start-up, session of %4zu kept: UI thread %8.2f ms, queue back %8.2f ms\n",
+                    kept, ui, back);
+    }
     h.reset();
     return 0;
 }
