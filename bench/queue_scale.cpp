@@ -25,18 +25,37 @@
 
 namespace {
 
-double Median(int rounds, const std::function<void()>& run,
-              const std::function<void()>& before = {}) {
-    std::vector<double> times;
+double ThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// The wall time and, on a busy machine the steadier figure, this thread's own time.
+struct Took {
+    double wall, cpu;
+};
+
+Took Median(int rounds, const std::function<void()>& run,
+            const std::function<void()>& before = {}) {
+    std::vector<double> walls, cpus;
     for (int i = 0; i < rounds; ++i) {
         if (before) before();
         QElapsedTimer timer;
         timer.start();
+        const double cpu = ThreadMs();
         run();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        cpus.push_back(ThreadMs() - cpu);
+        walls.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+void Print(const char* what, Took took) {
+    std::printf("queue of 10,000: %-18s %8.2f ms (own CPU time %8.2f ms)\n", what, took.wall,
+                took.cpu);
 }
 
 std::vector<QueuedSong> Songs(const QTemporaryDir& dir, int count) {
@@ -57,12 +76,6 @@ std::vector<QueuedSong> Songs(const QTemporaryDir& dir, int count) {
     return songs;
 }
 
-double ThreadMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,18 +86,18 @@ int main(int argc, char** argv) {
 
     PlayQueue queue;
     queue.Reset(songs);
-    double open = Median(rounds, [&] {
+    const Took open = Median(rounds, [&] {
         QueueWindow window(queue, nullptr);
         window.ShowInFront();
         QCoreApplication::processEvents();
         window.repaint();
     });
-    std::printf("queue of 10,000: open the window   %8.2f ms\n", open);
+    Print("open the window", open);
     for (const char* name : {"queue.m3u8", "queue.xspf"}) {
         const std::string path = dir.filePath(name).toStdString();
-        const double save = Median(rounds, [&] { WritePlaylist(path, queue.songs()); });
+        const Took save = Median(rounds, [&] { WritePlaylist(path, queue.songs()); });
         size_t read = 0;
-        const double load = Median(rounds, [&] {
+        const Took load = Median(rounds, [&] {
             PlayQueue loaded;
             loaded.Append(ReadPlaylist(path).songs);
             read = loaded.songs().size();
@@ -93,8 +106,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "queue_scale: %s read back %zu songs\n", name, read);
             return 1;
         }
-        std::printf("queue of 10,000: save %-10s     %8.2f ms\n", name, save);
-        std::printf("queue of 10,000: load %-10s     %8.2f ms\n", name, load);
+        Print(("save " + std::string(name)).c_str(), save);
+        Print(("load " + std::string(name)).c_str(), load);
     }
     {
         QueueWindow window(queue, nullptr);
@@ -102,12 +115,12 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         int from = 0;
         // The move and the window's repaint it asks for.
-        const double move = Median(std::max(rounds, 101), [&] {
+        const Took move = Median(std::max(rounds, 101), [&] {
             queue.Move(from, 9999 - from);
             QCoreApplication::processEvents();
             from = (from + 1) % 5000;
         });
-        std::printf("queue of 10,000: move a song       %8.3f ms\n", move);
+        Print("move a song", move);
     }
 
     // The start-up's part: the same program with and without a kept session; the song kept is

@@ -60,7 +60,13 @@ bool UnderSystemTree(const std::string& path) {
 // The local path an entry names, relative ones from the playlist's folder; empty for an entry
 // that names no local file.
 std::string LocalPath(std::string location, const fs::path& folder) {
-    if (location.rfind("file:", 0) == 0) return LocalPathOfUrl(QUrl::fromEncoded(location.c_str()));
+    if (location.rfind("file:", 0) == 0) {
+        // The common "file:///path" read directly: QUrl is slow for ten thousand of them.
+        if (location.rfind("file:///", 0) == 0 && location.find_first_of("?#") == std::string::npos)
+            return QByteArray::fromPercentEncoding(QByteArray::fromStdString(location.substr(7)))
+                .toStdString();
+        return LocalPathOfUrl(QUrl::fromEncoded(location.c_str()));
+    }
     // Written on another system: "Music\a.mp3".
     if (location.find('\\') != std::string::npos && location.find('/') == std::string::npos)
         std::replace(location.begin(), location.end(), '\\', '/');
@@ -216,7 +222,9 @@ std::string PlayableCheck::WhyNot(const std::string& path) {
     }
     if (UnderSystemTree(real)) return "不允许的位置";
     if (!S_ISREG(info.st_mode)) return "不是普通文件";
-    if (access(path.c_str(), R_OK) != 0) return "无法读取";
+    // The owner's read bit answers for the owner, whatever else the file allows: no need to ask.
+    const bool ownerMayRead = info.st_uid == user_ && (info.st_mode & S_IRUSR);
+    if (!ownerMayRead && access(path.c_str(), R_OK) != 0) return "无法读取";
     return {};
 }
 

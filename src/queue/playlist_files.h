@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -42,4 +44,5 @@ class PlayableCheck {
 
   private:
     std::unordered_map<std::string, std::string> realFolders_;
+    uid_t user_ = geteuid();
 };
