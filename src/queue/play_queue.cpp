@@ -1,5 +1,7 @@
 #include "queue/play_queue.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -18,10 +20,11 @@ std::string OriginOfPath(const std::string& path) {
                                                                            : "本地文件";
 }
 
-void PlayQueue::Append(std::vector<QueuedSong> songs) {
-    if (songs.empty()) return;
-    beginInsertRows({}, size(), size() + static_cast<int>(songs.size()) - 1);
-    for (QueuedSong& song : songs) songs_.push_back(std::move(song));
+void PlayQueue::Insert(int row, std::vector<QueuedSong> songs) {
+    if (songs.empty() || row < 0 || row > size()) return;
+    beginInsertRows({}, row, row + static_cast<int>(songs.size()) - 1);
+    songs_.insert(songs_.begin() + row, std::make_move_iterator(songs.begin()),
+                  std::make_move_iterator(songs.end()));
     endInsertRows();
     emit changed();
 }
@@ -30,9 +33,11 @@ void PlayQueue::Move(int from, int to) {
     if (from < 0 || from >= size() || to < 0 || to >= size() || from == to) return;
     // The model's destination is the row the song goes before, counted before the move.
     beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-    QueuedSong song = std::move(songs_[from]);
-    songs_.erase(songs_.begin() + from);
-    songs_.insert(songs_.begin() + to, std::move(song));
+    const auto at = [this](int row) { return songs_.begin() + row; };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else
+        std::rotate(at(to), at(from), at(from + 1));
     endMoveRows();
     emit changed();
 }

@@ -28,7 +28,9 @@ class PlayQueue : public QAbstractTableModel, public UpNext {
 
     const std::vector<QueuedSong>& songs() const { return songs_; }
     int size() const { return static_cast<int>(songs_.size()); }
-    void Append(std::vector<QueuedSong> songs);
+    void Append(std::vector<QueuedSong> songs) { Insert(size(), std::move(songs)); }
+    // The songs go in before the one at `row`.
+    void Insert(int row, std::vector<QueuedSong> songs);
     // Moves the song at `from` to stand at `to` (both rows of the queue as it is).
     void Move(int from, int to);
     void Remove(int row);

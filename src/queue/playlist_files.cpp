@@ -60,7 +60,13 @@ bool UnderSystemTree(const std::string& path) {
 // The local path an entry names, relative ones from the playlist's folder; empty for an entry
 // that names no local file.
 std::string LocalPath(std::string location, const fs::path& folder) {
-    if (location.rfind("file:", 0) == 0) return LocalPathOfUrl(QUrl::fromEncoded(location.c_str()));
+    if (location.rfind("file:", 0) == 0) {
+        // The common "file:///path" read directly: QUrl is slow for ten thousand of them.
+        if (location.rfind("file:///", 0) == 0 && location.find_first_of("?#") == std::string::npos)
+            return QByteArray::fromPercentEncoding(QByteArray::fromStdString(location.substr(7)))
+                .toStdString();
+        return LocalPathOfUrl(QUrl::fromEncoded(location.c_str()));
+    }
     // Written on another system: "Music\a.mp3".
     if (location.find('\\') != std::string::npos && location.find('/') == std::string::npos)
         std::replace(location.begin(), location.end(), '\\', '/');
@@ -183,6 +189,13 @@ std::vector<Entry> ReadXspf(const QByteArray& text, std::string& failure) {
     return entries;
 }
 
+std::string RealPath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    const std::string real = resolved ? resolved : path;
+    std::free(resolved);
+    return real;
+}
+
 }  // namespace
 
 bool IsPlaylistPath(const std::string& path) {
@@ -190,16 +203,33 @@ bool IsPlaylistPath(const std::string& path) {
     return extension == "m3u" || extension == "m3u8" || extension == "pls" || extension == "xspf";
 }
 
-std::string WhyNotPlayable(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    const std::string real = resolved ? resolved : path;
-    std::free(resolved);
-    if (UnderSystemTree(path) || UnderSystemTree(real)) return "不允许的位置";
+std::string PlayableCheck::WhyNot(const std::string& path) {
+    if (UnderSystemTree(path)) return "不允许的位置";
     struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "找不到文件";
+    if (lstat(path.c_str(), &info) != 0) return "找不到文件";
+    const size_t slash = path.rfind('/');
+    std::string real;
+    if (S_ISLNK(info.st_mode) || slash == std::string::npos) {
+        real = RealPath(path);
+        if (stat(path.c_str(), &info) != 0) return "找不到文件";
+    } else {
+        // A folder's place is resolved once for all the songs in it.
+        const std::string folder = path.substr(0, slash);
+        auto [known, added] = realFolders_.try_emplace(folder);
+        if (added) known->second = folder.empty() ? "" : RealPath(folder);
+        if (known->second == "/") known->second.clear();
+        real = known->second + path.substr(slash);
+    }
+    if (UnderSystemTree(real)) return "不允许的位置";
     if (!S_ISREG(info.st_mode)) return "不是普通文件";
-    if (access(path.c_str(), R_OK) != 0) return "无法读取";
+    // The owner's read bit answers for the owner, whatever else the file allows: no need to ask.
+    const bool ownerMayRead = info.st_uid == user_ && (info.st_mode & S_IRUSR);
+    if (!ownerMayRead && access(path.c_str(), R_OK) != 0) return "无法读取";
     return {};
+}
+
+std::string WhyNotPlayable(const std::string& path) {
+    return PlayableCheck().WhyNot(path);
 }
 
 PlaylistRead ReadPlaylist(const std::string& path) {
@@ -225,6 +255,7 @@ PlaylistRead ReadPlaylist(const std::string& path) {
                                        : extension == "pls" ? ReadPls(text)
                                                             : ReadM3u(text);
     const fs::path folder = fs::path(path).parent_path();
+    PlayableCheck check;
     for (const Entry& entry : entries) {
         SongRef song{entry.id, entry.title, entry.singer, {}, -1, entry.length, {}};
         std::string origin = entry.origin;
@@ -238,7 +269,7 @@ PlaylistRead ReadPlaylist(const std::string& path) {
             continue;
         } else {
             song.path = LocalPath(entry.location, folder);
-            if (const std::string refused = WhyNotPlayable(song.path); !refused.empty()) {
+            if (const std::string refused = check.WhyNot(song.path); !refused.empty()) {
                 read.refused.emplace_back(song.path, refused);
                 continue;
             }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,3 +35,14 @@ PlaylistWritten WritePlaylist(const std::string& path, const std::vector<QueuedS
 
 // Why a local file may not be queued, in Chinese; empty when it may.
 std::string WhyNotPlayable(const std::string& path);
+
+// WhyNotPlayable over many files, most of them in a few folders: each folder's real place (its
+// links resolved) is found once, not once a song.
+class PlayableCheck {
+  public:
+    std::string WhyNot(const std::string& path);
+
+  private:
+    std::unordered_map<std::string, std::string> realFolders_;
+    uid_t user_ = geteuid();
+};

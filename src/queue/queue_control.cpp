@@ -1,6 +1,7 @@
 #include "queue/queue_control.h"
 
 #include <QFileInfo>
+#include <iterator>
 
 #include "notify/notices.h"
 #include "playback/auto_advance.h"
@@ -99,7 +100,7 @@ void QueueControl::AddSongs(const std::vector<SongRef>& songs) {
     queue_.Append(std::move(queued));
 }
 
-void QueueControl::Enqueue(const std::vector<std::string>& paths) {
+void QueueControl::Add(const std::vector<std::string>& paths, bool playWhenIdle) {
     std::vector<std::string> playlists, files;
     std::vector<QueuedSong> web;
     for (const std::string& path : paths) {
@@ -109,15 +110,32 @@ void QueueControl::Enqueue(const std::vector<std::string>& paths) {
             (IsPlaylistPath(path) ? playlists : files).push_back(path);
     }
     queue_.Append(std::move(web));
-    std::vector<std::pair<std::string, std::string>> refused;
-    for (const std::string& path : playlists) {
-        PlaylistRead read = ReadPlaylist(path);
-        if (!read.failure.empty()) refused.emplace_back(path, read.failure);
-        refused.insert(refused.end(), read.refused.begin(), read.refused.end());
-        queue_.Append(std::move(read.songs));
-    }
-    notices_.NotQueued(refused);
     if (!files.empty()) reader_.Add(files, transport_.AudioExtensions());
+    if (playlists.empty()) {
+        if (playWhenIdle) PlayFirstWhenIdle();
+        return;
+    }
+    work_.Run(
+        [playlists] {
+            PlaylistRead all;
+            for (const std::string& path : playlists) {
+                PlaylistRead read = ReadPlaylist(path);
+                if (!read.failure.empty()) all.refused.emplace_back(path, read.failure);
+                all.refused.insert(all.refused.end(), read.refused.begin(), read.refused.end());
+                all.songs.insert(all.songs.end(), std::make_move_iterator(read.songs.begin()),
+                                 std::make_move_iterator(read.songs.end()));
+            }
+            return all;
+        },
+        [this, playWhenIdle](PlaylistRead read) {
+            queue_.Append(std::move(read.songs));
+            notices_.NotQueued(read.refused);
+            if (playWhenIdle) PlayFirstWhenIdle();
+        });
+}
+
+void QueueControl::PlayFirstWhenIdle() {
+    if (queue_.size() > 0 && !SomethingLoaded()) advance_.AdvanceToNextSong();
 }
 
 void QueueControl::Land(uint64_t, const FileBatch& batch) {
@@ -129,11 +147,6 @@ void QueueControl::Land(uint64_t, const FileBatch& batch) {
 
 bool QueueControl::SomethingLoaded() const {
     return Loaded(window_.MP3播放器.playState());
-}
-
-void QueueControl::OpenPlaylists(const std::vector<std::string>& paths) {
-    Enqueue(paths);
-    if (queue_.size() > 0 && !SomethingLoaded()) advance_.AdvanceToNextSong();
 }
 
 void QueueControl::OpenPlaylistDialog() {
@@ -187,36 +200,67 @@ void QueueControl::OnSongStarted(const SongRef& song) {
 
 void QueueControl::SaveSession() {
     saveSoon_.stop();
+    // The kept session is not written over before it has been read back.
+    if (resumePending_) return;
+    // Until the resumed song has reached its place, the player's position is not yet it.
     const double at = window_.MP3播放器.currentPosition();
-    if (at >= 0) lastPosition_ = at;
-    const std::string failure = store_.Save({queue_.songs(), current_, lastPosition_});
-    // Told once a run: the next write fails for the same reason.
-    if (!failure.empty() && !std::exchange(keepFailureTold_, true))
-        notices_.SessionNotKept(store_.Location().toStdString(), failure);
+    if (at >= 0 && !resumeSeek_.isActive()) lastPosition_ = at;
+    work_.Run(
+        [store = store_, session = KeptSession{queue_.songs(), current_, lastPosition_}] {
+            return store.Save(session);
+        },
+        [this](const std::string& failure) {
+            // Told once a run: the next write fails for the same reason.
+            if (!failure.empty() && !std::exchange(keepFailureTold_, true))
+                notices_.SessionNotKept(store_.Location().toStdString(), failure);
+        });
 }
 
-void QueueControl::Resume(bool withSong) {
+// The kept session as read back, its local songs checked.
+struct QueueControl::SessionRead {
+    std::optional<KeptSession> session;
     QString setAside;
-    std::optional<KeptSession> session = store_.Load(&setAside);
-    if (!setAside.isEmpty()) notices_.SessionSetAside(setAside.toStdString());
-    if (!session) return;
     std::vector<std::pair<std::string, std::string>> gone;
-    const auto found = [&gone](const QueuedSong& queued) {
-        const std::string& path = queued.song.path;
-        if (path.empty() || OriginOfPath(path) != "本地文件") return true;
-        const std::string why = WhyNotPlayable(path);
-        if (!why.empty()) gone.emplace_back(path, why);
-        return why.empty();
-    };
-    std::vector<QueuedSong> queue;
-    for (QueuedSong& song : session->queue)
-        if (found(song)) queue.push_back(std::move(song));
-    const bool songFound = session->song && found(*session->song);
-    notices_.NotQueued(gone);
-    queue_.Reset(std::move(queue));
-    if (songFound && withSong) PlayPausedAt(*session->song, session->position);
-    // What was dropped is dropped from the file too.
-    if (!gone.empty()) ScheduleSave();
+};
+
+void QueueControl::Resume(bool withSong) {
+    resumePending_ = true;
+    work_.Run(
+        [store = store_] {
+            SessionRead read;
+            read.session = store.Load(&read.setAside);
+            if (!read.session) return read;
+            PlayableCheck check;
+            const auto gone = [&read, &check](const QueuedSong& queued) {
+                const std::string& path = queued.song.path;
+                if (path.empty() || OriginOfPath(path) != "本地文件") return false;
+                const std::string why = check.WhyNot(path);
+                if (!why.empty()) read.gone.emplace_back(path, why);
+                return !why.empty();
+            };
+            std::erase_if(read.session->queue, gone);
+            if (read.session->song && gone(*read.session->song)) read.session->song.reset();
+            return read;
+        },
+        [this, withSong](SessionRead read) { LandSession(std::move(read), withSong); });
+}
+
+void QueueControl::LandSession(SessionRead read, bool withSong) {
+    resumePending_ = false;
+    if (!read.setAside.isEmpty()) notices_.SessionSetAside(read.setAside.toStdString());
+    if (read.session) {
+        notices_.NotQueued(read.gone);
+        // Songs queued meanwhile (given at start) go after the kept ones.
+        queue_.Insert(0, std::move(read.session->queue));
+        if (read.session->song && withSong) {
+            // Kept as it is until the player has it.
+            current_ = read.session->song;
+            lastPosition_ = read.session->position;
+            PlayPausedAt(*read.session->song, read.session->position);
+        }
+    }
+    // What was dropped, or queued meanwhile, is written too.
+    ScheduleSave();
 }
 
 void QueueControl::PlayPausedAt(const QueuedSong& queued, double position) {
@@ -225,6 +269,9 @@ void QueueControl::PlayPausedAt(const QueuedSong& queued, double position) {
                    [this, song, position](const SongLocation& location) {
                        if (location.address.empty()) {
                            notices_.SongNotFound(song);
+                           // Dropped from the session, so that it is told once.
+                           if (current_ && SameSong(current_->song, song)) current_.reset();
+                           ScheduleSave();
                            return;
                        }
                        state_.nowPlayingTitle = ShownTitle(song);
@@ -245,4 +292,6 @@ void QueueControl::Stop() {
     keepPosition_.stop();
     resumeSeek_.stop();
     reader_.DropAll();
+    work_.Drop();
+    work_.Wait();
 }

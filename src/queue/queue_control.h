@@ -9,6 +9,7 @@
 #include "playback/file_reader.h"
 #include "queue/play_history.h"
 #include "queue/play_queue.h"
+#include "queue/serial_work.h"
 #include "queue/session_store.h"
 #include "ui/dialogs.h"
 
@@ -42,9 +43,9 @@ class QueueControl {
     void AddSongs(const std::vector<SongRef>& songs);
     // Files, folders (their audio files) and playlists join the queue, in the background; those
     // refused are named in one notice.
-    void Enqueue(const std::vector<std::string>& paths);
+    void Enqueue(const std::vector<std::string>& paths) { Add(paths, false); }
     // Playlists join the queue; when nothing is loaded, the first song plays.
-    void OpenPlaylists(const std::vector<std::string>& paths);
+    void OpenPlaylists(const std::vector<std::string>& paths) { Add(paths, true); }
     void OpenPlaylistDialog();
     void SavePlaylistDialog();
     // The song heard before this one, or this one from its start after its first seconds.
@@ -53,15 +54,23 @@ class QueueControl {
     // The player has been given `song`.
     void OnSongStarted(const SongRef& song);
 
-    // Reads the kept session: the queue comes back, and with `withSong` the last song is loaded
-    // paused at its position. Songs whose files are gone are named once and dropped.
+    // Reads the kept session in the background: the queue comes back before the songs queued
+    // meanwhile, and with `withSong` the last song is loaded paused at its position. Songs whose
+    // files are gone are named once and dropped.
     void Resume(bool withSong);
+    // The kept session is on its way back.
+    bool Resuming() const { return resumePending_; }
+    // Writes the session in the background (nothing before the kept one has been read back).
     void SaveSession();
-    // Nothing runs any more: the program ends.
+    // Nothing runs any more, the last session written is complete: the program ends.
     void Stop();
 
   private:
+    struct SessionRead;
+    void Add(const std::vector<std::string>& paths, bool playWhenIdle);
+    void PlayFirstWhenIdle();
     void Land(uint64_t id, const FileBatch& batch);
+    void LandSession(SessionRead read, bool withSong);
     void ScheduleSave() { saveSoon_.start(); }
     void PlayPausedAt(const QueuedSong& song, double position);
     bool SomethingLoaded() const;
@@ -82,6 +91,7 @@ class QueueControl {
     std::optional<SongRef> backTo_;  // a previous song on its way: not pushed again
     double lastPosition_ = 0;
     bool keepFailureTold_ = false;
+    bool resumePending_ = false;
     QTimer saveSoon_;
     QTimer keepPosition_;
     QTimer resumeSeek_;
@@ -89,4 +99,6 @@ class QueueControl {
     int resumeTries_ = 0;
     CommonDialog playlistDialog_;
     FileReader reader_{[this](uint64_t id, const FileBatch& batch) { Land(id, batch); }};
+    // Last: it waits for its jobs before the rest goes.
+    SerialWork work_;
 };

@@ -109,7 +109,8 @@ void TestQueueControl::playlistsOpenedJoinTheQueue() {
     h.dialogs.answers.push_back({true, playlist, {row}});
     h.app->transport.OpenLocalFile();
     QTRY_COMPARE_WITH_TIMEOUT(h.window().播放列表框->rowCount(), 1, kTimeoutMs);
-    QCOMPARE(Titles(h.app->queueControl.queue()), QStringList({"one", "two"}));
+    QTRY_COMPARE_WITH_TIMEOUT(Titles(h.app->queueControl.queue()), QStringList({"one", "two"}),
+                              kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(notices.toldExactly("未加入播放队列", 1), kTimeoutMs);
     const QString body = notices.lastBody("未加入播放队列");
     QVERIFY2(body.contains("2 项") && body.contains("gone.wav:找不到文件") &&
@@ -153,7 +154,7 @@ void TestQueueControl::sessionSongsGoneAreToldAndDropped() {
     std::filesystem::remove(gone);
     std::filesystem::remove(last);
     control.Resume(true);
-    QCOMPARE(Titles(control.queue()), QStringList{"kept"});
+    QTRY_COMPARE_WITH_TIMEOUT(Titles(control.queue()), QStringList{"kept"}, kTimeoutMs);
     QVERIFY(h.player.urls.empty());
     QTRY_VERIFY_WITH_TIMEOUT(notices.toldExactly("未加入播放队列", 1), kTimeoutMs);
     QVERIFY(notices.lastBody("未加入播放队列").contains("2 项"));

@@ -96,7 +96,7 @@ void TestQueuePlayback::resumesPausedWhereItWas() {
     QVERIFY(QDir().mkpath(QFileInfo(location).path()));
     WriteFile(location, kept.toStdString());
     h.app->ResumeSession(true);
-    QCOMPARE(h.app->queueControl.queue().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(h.app->queueControl.queue().size(), 1, kTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Paused), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(player.currentPosition() - 2) < 0.2, kTimeoutMs);
     QCOMPARE(player.URL(), song);
