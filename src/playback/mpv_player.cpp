@@ -556,7 +556,8 @@ void MpvPlayer::setReplayGain(const ReplayGainSetting& setting) {
         applyFileGain();
     else
         fileGainStale_ = true;
-    if (prepared_) prepareNext(prepared_->url);
+    // A copy: preparing again drops what was prepared.
+    if (prepared_) prepareNext(std::string(prepared_->url));
 }
 
 void MpvPlayer::applyFileGain() {

@@ -24,8 +24,8 @@ struct ServerSong {
     int year = 2000;
     long long size = 1000;
     int duration = 60;
-    int track = 0;           // left out when 0
-    QJsonObject replayGain;  // OpenSubsonic's; left out when empty
+    int track = 0;             // left out when 0
+    QJsonObject replayGain{};  // OpenSubsonic's; left out when empty
     std::string artistId() const { return "ar-" + artist; }
     std::string albumId() const { return "al-" + album; }
 };
