@@ -341,6 +341,27 @@ class TestSoundShapingHeard : public QObject {
         verifyHeardAt(0);
     }
 
+    // A song prepared to follow without a pause plays at its own gain, and at the setting as it is
+    // when it starts.
+    void preparedSongPlaysAtItsOwnGain() {
+        if (skipWithoutServer()) return;
+        const QString first = dir_.filePath("short.flac");
+        QCOMPARE(QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", first, "synth", "3",
+                                           "sine", "440", "vol", QString::number(kToneAmplitude)}),
+                 0);
+        const auto [song, address] =
+            serverSong("plain.flac", {},
+                       R"({"trackGain":-3,"trackPeak":0.1,"albumGain":-12,"albumPeak":0.1})");
+        QVERIFY(!address.isEmpty());
+        player_->setReplayGain({ReplayGainMode::Track, 0, true});
+        play(first);
+        player_->setSongGain(address.toStdString(), {true, song.gain});
+        player_->prepareNext(address.toStdString());
+        player_->setReplayGain({ReplayGainMode::Album, 0, true});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(player_->URL()), address, kWaitMs);
+        verifyHeardAt(-12);
+    }
+
     // A preset chosen while the song plays reshapes the spectrum band by band, the sound never
     // stopping on the way.
     void presetReshapesTheSpectrum_data() {
