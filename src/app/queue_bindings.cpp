@@ -11,6 +11,11 @@ void TamboroApp::BindQueue() {
     };
     PlayQueue& queue = queueControl.queue();
     autoAdvance.SetUpNext(queue);
+    autoAdvance.queuedSecond = [&queue]() -> std::optional<SongRef> {
+        if (queue.size() < 2) return std::nullopt;
+        return queue.songs()[1].song;
+    };
+    catalogue.songAfter = [this](const SongRef& song) { return autoAdvance.SongAfter(song); };
     playStateDisplay.upNext = &queue;
     catalogue.songStarted = [this](const SongRef& song) { queueControl.OnSongStarted(song); };
     transport.isPlaylist = IsPlaylistPath;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalogue/catalogue_requests.h"
+#include "state/listening.h"
 
 class LibraryBrowsing;
 
@@ -17,6 +18,12 @@ struct SongRef {
     int64_t size = -1;   // bytes
     double length = -1;  // seconds
     std::string path;    // a local file's; empty for the catalogue's songs
+    // Where it stands on its album, for album gain while an album plays in order: a key the
+    // source makes unique to one album (empty when unknown), the disc and track (0 when unknown).
+    // (Each with a default of its own, so that a song listed field by field may leave them out.)
+    std::string albumKey{};
+    int disc = 0, track = 0;
+    ReportedGain gain{};  // what the source reports; a file carries its own tags
 };
 
 // Whether a row holds a song to play, download or find lyrics for: a title of one byte or none

@@ -1,9 +1,31 @@
 #include "catalogue/subsonic_answer.h"
 
 #include <QJsonDocument>
+#include <optional>
 
 #include "catalogue/song_resolver.h"
 #include "catalogue/text.h"
+
+namespace {
+
+std::optional<double> Number(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+}
+
+// OpenSubsonic's replayGain. baseGain is left out: it is the Opus header's output gain, which
+// the decoder applies already. A peak must be positive to hold a gain down.
+ReportedGain ReplayGainOf(const QJsonObject& child) {
+    const QJsonObject gain = child.value("replayGain").toObject();
+    const auto peak = [&gain](const char* key) {
+        const std::optional<double> value = Number(gain, key);
+        return value && *value > 0 ? value : std::nullopt;
+    };
+    return {Number(gain, "trackGain"), Number(gain, "albumGain"), peak("trackPeak"),
+            peak("albumPeak"), Number(gain, "fallbackGain")};
+}
+
+}  // namespace
 
 SubsonicAnswer ReadSubsonicAnswer(const std::string& body) {
     SubsonicAnswer answer;
@@ -55,5 +77,9 @@ SongRef SubsonicSong(const QJsonObject& child) {
         song.size = size.toInteger();
     if (const QJsonValue length = child.value("duration"); length.isDouble())
         song.length = length.toDouble();
+    song.albumKey = SubsonicId(child.value("albumId"));
+    song.disc = child.value("discNumber").toInt(0);
+    song.track = child.value("track").toInt(0);
+    song.gain = ReplayGainOf(child);
     return song;
 }

@@ -30,5 +30,6 @@ QJsonArray SubsonicItems(const QJsonValue& value);
 // An id as text, whether the server wrote a string or a number.
 std::string SubsonicId(const QJsonValue& value);
 
-// A song ("child") as a list row shows it; a song without an artist shows "Orvanta".
+// A song ("child") as a list row shows it, with its place on its album and the gains the server
+// read from its tags; a song without an artist shows "Orvanta".
 SongRef SubsonicSong(const QJsonObject& child);

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -10,7 +12,29 @@ std::string Decibels(double db) {
         .toStdString();
 }
 
+// The reported gain the song plays at: the album's or the track's as libmpv chooses among tags
+// (album mode falls back to the track's), else the source's own fallback, which has no peak.
+std::optional<double> ReportedDb(const ReportedGain& gain, bool album, bool preventClipping) {
+    const bool albumGain = album && gain.albumDb;
+    std::optional<double> db = albumGain ? gain.albumDb : gain.trackDb;
+    const std::optional<double> peak = albumGain ? gain.albumPeak : gain.trackPeak;
+    if (!db) return gain.fallbackDb;
+    if (peak && preventClipping) db = std::min(*db, -20 * std::log10(*peak));
+    return db;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> SongGainOptions(const ReplayGainSetting& setting,
+                                                                 const SongGain& song) {
+    if (setting.mode == ReplayGainMode::Off)
+        return {{"replaygain", "no"}, {"replaygain-fallback", Decibels(0)}};
+    const bool album = setting.mode == ReplayGainMode::Album && song.inAlbumOrder;
+    const std::optional<double> reported =
+        ReportedDb(song.reported, album, setting.preventClipping);
+    return {{"replaygain", album ? "album" : "track"},
+            {"replaygain-fallback", Decibels(reported.value_or(setting.untaggedDb))}};
+}
 
 std::vector<std::pair<std::string, std::string>> ReplayGainOptions(
     const ReplayGainSetting& setting) {

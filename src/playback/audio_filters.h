@@ -15,6 +15,13 @@
 std::vector<std::pair<std::string, std::string>> ReplayGainOptions(
     const ReplayGainSetting& setting);
 
+// The ReplayGain options of one song's load, which hold for it alone: album gain while album mode
+// plays it in its album's order, else track gain; the gain its source reports, as the fallback
+// libmpv takes only when the stream carries no gain tags of its own, held to its peak while
+// clipping is prevented; the untagged gain where the source reports none.
+std::vector<std::pair<std::string, std::string>> SongGainOptions(const ReplayGainSetting& setting,
+                                                                 const SongGain& song);
+
 // The label of the equaliser on the filter chain, and the chain entry itself (flat while off).
 inline constexpr char kEqualiserLabel[] = "equaliser";
 std::string EqualiserFilter(const Equalisation& equalisation);

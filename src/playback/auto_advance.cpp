@@ -96,6 +96,26 @@ bool AutoAdvance::GoesOn() const {
     return window_.开启连播->checked() || QueuedNext().has_value();
 }
 
+std::optional<SongRef> AutoAdvance::SongAfter(const SongRef& song) const {
+    if (window_.随即播放->checked()) return std::nullopt;
+    const ResultList& list = *window_.播放列表框;
+    const int selected = list.selectedRow();
+    const auto listRow = [this, &list](int row) -> std::optional<SongRef> {
+        if (!window_.开启连播->checked() || row < 0 || row >= list.rowCount()) return std::nullopt;
+        return source_.SongOfRow(row);
+    };
+    if (const std::optional<SongRef> first = QueuedNext()) {
+        if (!SameSong(*first, song)) return first;
+        if (std::optional<SongRef> second = queuedSecond ? queuedSecond() : std::nullopt)
+            return second;
+        return listRow(selected + 1);
+    }
+    for (const int row : {selected, selected + 1})
+        if (const std::optional<SongRef> at = listRow(row); at && SameSong(*at, song))
+            return listRow(row + 1);
+    return std::nullopt;
+}
+
 void AutoAdvance::PlaySong(const SongRef& song) {
     window_.MP3切换时钟->setInterval(0);
     unlocated_.reset();

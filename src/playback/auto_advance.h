@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,12 @@ class AutoAdvance {
     }
     // A song ends into another: continuous play is on, or a song is queued.
     bool GoesOn() const;
+    // The song the advance takes after `song` (the one playing, or the one about to: the
+    // selected row's, the row after it, or the queue's first): the queue's next, else the list's
+    // row after it. None in random play, or where play stops after it.
+    std::optional<SongRef> SongAfter(const SongRef& song) const;
+    // The queued song after the first; none while unset.
+    std::function<std::optional<SongRef>()> queuedSecond;
     // Plays `song` as the advance plays the next, without choosing a row.
     void PlaySong(const SongRef& song);
     // The row the advance goes to from the selected one (random play draws it); none when the

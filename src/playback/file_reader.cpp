@@ -41,6 +41,11 @@ SongRef SongOfFile(const std::string& path, const std::atomic<bool>* stop) {
     if (stat(path.c_str(), &info) == 0) song.size = info.st_size;
     song.length = tags.lengthSeconds;
     song.path = path;
+    // Albums of the same name in other folders are other albums.
+    if (!tags.album.empty())
+        song.albumKey = path.substr(0, path.rfind('/') + 1) + "\n" + tags.album;
+    song.disc = tags.disc;
+    song.track = tags.track;
     return song;
 }
 

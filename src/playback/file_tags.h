@@ -7,6 +7,7 @@
 // file says nothing.
 struct FileTags {
     std::string title, artist, album;
+    int disc = 0, track = 0;  // 0 where the file does not say
     double lengthSeconds = -1;
     // The embedded front cover's bytes and its type ("image/jpeg"); empty when there is none.
     std::string cover, coverType;

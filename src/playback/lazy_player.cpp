@@ -41,6 +41,8 @@ void LazyPlayer::loadEngine() {
     if (balance_) engine_->setBalance(*balance_);
     if (replayGain_) engine_->setReplayGain(*replayGain_);
     if (equalisation_) engine_->setEqualiser(*equalisation_);
+    if (songGain_) engine_->setSongGain(songGain_->first, songGain_->second);
+    songGain_.reset();
 }
 
 std::string LazyPlayer::URL() const {
@@ -111,6 +113,13 @@ void LazyPlayer::setReplayGain(const ReplayGainSetting& setting) {
         engine_->setReplayGain(setting);
     else
         replayGain_ = setting;
+}
+
+void LazyPlayer::setSongGain(const std::string& url, const SongGain& gain) {
+    if (engine_)
+        engine_->setSongGain(url, gain);
+    else
+        songGain_.emplace(url, gain);
 }
 
 void LazyPlayer::setEqualiser(const Equalisation& equalisation) {

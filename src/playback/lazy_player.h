@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "state/media_player.h"
 
@@ -10,11 +11,11 @@ class OriginAccessBook;
 
 // The media player whose engine (the player module, with libmpv and FFmpeg) is loaded at the first
 // address assigned, so that the window, the lists and an idle program never map it. Until then it
-// is a fresh player: no address, Undefined, every figure empty or zero; a balance, ReplayGain or
-// equaliser set meanwhile is handed to the engine before its first load. Afterwards every call goes
-// to the engine and its play-state changes are raised here. A module that cannot be loaded leaves a
-// player that answers every address with Ready, as the engine does when libmpv cannot start, and a
-// stop with Stopped.
+// is a fresh player: no address, Undefined, every figure empty or zero; a balance, ReplayGain,
+// equaliser or song gain set meanwhile is handed to the engine before its first load. Afterwards
+// every call goes to the engine and its play-state changes are raised here. A module that cannot be
+// loaded leaves a player that answers every address with Ready, as the engine does when libmpv
+// cannot start, and a stop with Stopped.
 class LazyPlayer : public MediaPlayer {
     Q_OBJECT
   public:
@@ -43,6 +44,7 @@ class LazyPlayer : public MediaPlayer {
     void setBalance(int balance) override;
     void setReplayGain(const ReplayGainSetting& setting) override;
     void setEqualiser(const Equalisation& equalisation) override;
+    void setSongGain(const std::string& url, const SongGain& gain) override;
 
     int downloadProgress() const override;
     int bufferingProgress() const override;
@@ -67,6 +69,8 @@ class LazyPlayer : public MediaPlayer {
     std::optional<int> balance_;
     std::optional<ReplayGainSetting> replayGain_;
     std::optional<Equalisation> equalisation_;
+    // Given before the first load, which loads the engine.
+    std::optional<std::pair<std::string, SongGain>> songGain_;
     // Only while there is no engine.
     std::string url_;
     int state_ = Undefined;

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "playback/album_order.h"
 #include "playback/file_tags.h"
 #include "state/app_state.h"
+#include "state/media_player.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -100,6 +102,14 @@ SongRef LocalRows::SongOfRow(int row) const {
 
 void LocalRows::Locate(Purpose purpose, const SongRef& song,
                        std::function<void(const SongLocation&)> then) {
+    if (purpose == Purpose::Play || purpose == Purpose::Prepare)
+        then = [this, song, then = std::move(then)](const SongLocation& location) {
+            if (!location.address.empty())
+                window_.MP3播放器.setSongGain(
+                    location.address,
+                    GainToPlay(song, lastStarted_, songAfter ? songAfter(song) : std::nullopt));
+            then(location);
+        };
     if (song.path.empty()) {
         catalogue_.Locate(purpose, song, std::move(then));
         return;
@@ -124,6 +134,7 @@ void LocalRows::FindLyrics(const SongRef& song, std::function<void(const LyricsA
 }
 
 void LocalRows::SongStarted(const SongRef& song) {
+    lastStarted_ = song;
     if (songStarted) songStarted(song);
     // The catalogue hears only of its own songs.
     if (song.path.empty()) catalogue_.SongStarted(song);

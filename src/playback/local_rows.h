@@ -3,6 +3,7 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ class LocalRows : public CatalogueSource {
     void ShowSongs(std::vector<SongRef> songs);
     // Hears of every song given to the player, whatever its source.
     std::function<void(const SongRef&)> songStarted;
+    // The song that plays after `song` when play goes on in order; none in a shuffle or when
+    // nothing follows. A song located to play is handed to the player with its gain from it.
+    std::function<std::optional<SongRef>(const SongRef& song)> songAfter;
 
   private:
     struct Addition {
@@ -70,6 +74,7 @@ class LocalRows : public CatalogueSource {
     MainWindow& window_;
     CatalogueSource& catalogue_;
     std::map<int, SongRef> files_;            // by row
+    std::optional<SongRef> lastStarted_;      // the song heard before the next
     std::map<uint64_t, Addition> additions_;  // on their way, by number
     std::string progressShown_;               // the status line's text while files are added
     QObject context_;                         // of the connection that forgets the rows

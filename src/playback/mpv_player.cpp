@@ -261,6 +261,7 @@ void MpvPlayer::drainEvents() {
                 break;
             case MPV_EVENT_START_FILE:
                 activeEntry_ = entry;
+                if (entry == currentEntry_ && fileGainStale_) applyFileGain();
                 break;
             case MPV_EVENT_FILE_LOADED:
                 if (currentEntry_ == 0 || activeEntry_ != currentEntry_) break;
@@ -366,6 +367,7 @@ void MpvPlayer::resetFigures() {
 
 void MpvPlayer::setURL(const std::string& url) {
     url_ = url;
+    currentGain_ = takeSongGain(url);
     resetFigures();
     source_ = Classify(url, target_);
 
@@ -396,10 +398,10 @@ void MpvPlayer::load() {
     int no = 0;
     mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
     if (equaliserStale_) applyEqualiserChain();
-    const std::string options = loadOptions(target_, source_);
-    currentOptions_ = options;
-    const char* command[] = {"loadfile", target_.c_str(), "replace",
-                             options.empty() ? nullptr : options.c_str(), nullptr};
+    currentOptions_ = loadOptions(target_, source_);
+    fileGainStale_ = false;
+    const std::string options = fileOptions(currentOptions_, currentGain_);
+    const char* command[] = {"loadfile", target_.c_str(), "replace", options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
         setState(Ready);
         return;
@@ -543,13 +545,56 @@ void MpvPlayer::applyBalance() {
     mpv_command_async(mpv_, 0, command);
 }
 
-// libmpv's volume gain, applied to the samples: the system volume stays as it is.
+// libmpv's volume gain, applied to the samples: the system volume stays as it is. Every load
+// carries the options of its song, which libmpv restores when the song ends: the song playing
+// takes the new setting as options of its own, a song being opened as soon as it starts, and a
+// prepared song is prepared again with it.
 void MpvPlayer::setReplayGain(const ReplayGainSetting& setting) {
+    replayGain_ = setting;
     if (!mpv_) return;
     for (const auto& [name, value] : ReplayGainOptions(setting)) {
         const char* text = value.c_str();
         mpv_set_property_async(mpv_, 0, name.c_str(), MPV_FORMAT_STRING, &text);
     }
+    if (currentEntry_ != 0 && activeEntry_ == currentEntry_)
+        applyFileGain();
+    else
+        fileGainStale_ = true;
+    // A copy: preparing again drops what was prepared.
+    if (prepared_) prepareNext(std::string(prepared_->url));
+}
+
+void MpvPlayer::applyFileGain() {
+    fileGainStale_ = false;
+    for (const auto& [name, value] : SongGainOptions(replayGain_, currentGain_)) {
+        const std::string property = "file-local-options/" + name;
+        const char* text = value.c_str();
+        mpv_set_property_async(mpv_, 0, property.c_str(), MPV_FORMAT_STRING, &text);
+    }
+}
+
+void MpvPlayer::setSongGain(const std::string& url, const SongGain& gain) {
+    std::erase_if(songGains_, [&url](const auto& given) { return given.first == url; });
+    songGains_.emplace_back(url, gain);
+    // Only the songs about to play are given one; older ones were never loaded.
+    constexpr size_t kKept = 4;
+    if (songGains_.size() > kKept) songGains_.pop_front();
+}
+
+SongGain MpvPlayer::takeSongGain(const std::string& url) {
+    const auto it = std::find_if(songGains_.begin(), songGains_.end(),
+                                 [&url](const auto& given) { return given.first == url; });
+    if (it == songGains_.end()) return {};
+    const SongGain gain = it->second;
+    songGains_.erase(it);
+    return gain;
+}
+
+std::string MpvPlayer::fileOptions(const std::string& access, const SongGain& gain) const {
+    std::string options = access;
+    for (const auto& [name, value] : SongGainOptions(replayGain_, gain))
+        options += (options.empty() ? "" : ",") + name + "=" + value;
+    return options;
 }
 
 // The equaliser stays on the chain, flat while it is off, so that turning it on is a change of
@@ -687,20 +732,22 @@ std::string MpvPlayer::loadOptions(const std::string& target, Source source) con
 // ---- gapless continuation
 
 void MpvPlayer::prepareNext(const std::string& url) {
+    // Prepared again (a new setting), it keeps its gain.
+    const SongGain gain = prepared_ && prepared_->url == url ? prepared_->gain : takeSongGain(url);
     cancelPrepared();
     if (!mpv_ || currentEntry_ == 0 || (state_ != Playing && state_ != Buffering)) return;
     std::string target;
     const Source source = Classify(url, target);
     if (target.empty()) return;
     const std::string options = loadOptions(target, source);
-    prepared_ = Prepared{url, target, source, kPrepareTag | ++prepareSerial_, 0, options};
+    prepared_ = Prepared{url, target, source, kPrepareTag | ++prepareSerial_, 0, options, gain};
     // libmpv opens the next entry ahead with the options in force, the playing entry's own: only
     // an entry with the same options (the same origin's header, say) may be opened that early, so
     // that no header ever goes to another address.
     const char* prefetch = options == currentOptions_ ? "yes" : "no";
     mpv_set_property_async(mpv_, 0, "prefetch-playlist", MPV_FORMAT_STRING, &prefetch);
-    const char* command[] = {"loadfile", target.c_str(), "append",
-                             options.empty() ? nullptr : options.c_str(), nullptr};
+    const std::string withGain = fileOptions(options, gain);
+    const char* command[] = {"loadfile", target.c_str(), "append", withGain.c_str(), nullptr};
     if (mpv_command_async(mpv_, prepared_->reply, command) < 0) {
         prepared_.reset();
         return;
@@ -735,6 +782,8 @@ void MpvPlayer::moveToPrepared() {
     target_ = next.target;
     source_ = next.source;
     currentOptions_ = next.options;
+    currentGain_ = next.gain;
+    fileGainStale_ = false;
     resetFigures();
     received_.clear();
     log_ = {};

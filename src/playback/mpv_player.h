@@ -52,6 +52,7 @@ class MpvPlayer : public MediaPlayer {
     void setBalance(int balance) override;
     void setReplayGain(const ReplayGainSetting& setting) override;
     void setEqualiser(const Equalisation& equalisation) override;
+    void setSongGain(const std::string& url, const SongGain& gain) override;
 
     int downloadProgress() const override;
     int bufferingProgress() const override;
@@ -93,6 +94,12 @@ class MpvPlayer : public MediaPlayer {
     void applyBalance();
     // Puts the equaliser's entry on the chain with the gains set now.
     void applyEqualiserChain();
+    // The song gain given for `url`, taken for its load.
+    SongGain takeSongGain(const std::string& url);
+    // The load's options: what it is granted, and how loud it plays.
+    std::string fileOptions(const std::string& access, const SongGain& gain) const;
+    // The setting and the playing song's gain, applied to the song while it plays.
+    void applyFileGain();
 
     mpv_handle* mpv_ = nullptr;
     const OriginAccessBook* access_ = nullptr;
@@ -104,6 +111,12 @@ class MpvPlayer : public MediaPlayer {
     int state_ = Undefined;
     int balance_ = 50;
     Equalisation equalisation_;
+    ReplayGainSetting replayGain_;
+    // Song gains given for addresses not loaded yet, the latest last; a few at most.
+    std::deque<std::pair<std::string, SongGain>> songGains_;
+    SongGain currentGain_;  // the current entry's
+    // The setting changed while the current entry was being opened, with the options before it.
+    bool fileGainStale_ = false;
     // The running filter has taken gains the chain entry does not have yet.
     bool equaliserStale_ = false;
 
@@ -120,9 +133,10 @@ class MpvPlayer : public MediaPlayer {
     struct Prepared {
         std::string url, target;
         Source source;
-        uint64_t reply;     // tag of its loadfile request
-        int64_t entry = 0;  // its playlist entry, once libmpv has answered
-        std::string options;
+        uint64_t reply;       // tag of its loadfile request
+        int64_t entry = 0;    // its playlist entry, once libmpv has answered
+        std::string options;  // what it is granted
+        SongGain gain;
     };
     std::string currentOptions_;  // the per-file options of the current entry
     std::optional<Prepared> prepared_;

@@ -11,6 +11,7 @@
 #include <taglib/opusfile.h>
 #include <taglib/tag.h>
 #include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -152,6 +153,10 @@ FileTags ReadTags(const std::string& path, const std::atomic<bool>* stop) {
         tags.title = tag->title().to8Bit(true);
         tags.artist = tag->artist().to8Bit(true);
         tags.album = tag->album().to8Bit(true);
+        tags.track = static_cast<int>(tag->track());
+        // "1/2": the disc, of two.
+        const TagLib::StringList disc = file.file()->properties()["DISCNUMBER"];
+        if (!disc.isEmpty()) tags.disc = disc.front().split("/").front().toInt();
     }
     if (const TagLib::AudioProperties* audio = file.audioProperties())
         tags.lengthSeconds = audio->lengthInMilliseconds() / 1000.0;

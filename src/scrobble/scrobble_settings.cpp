@@ -14,6 +14,10 @@ std::string QueueText(const char* service, const ListenSender* sender) {
     if (!sender) return {};
     return std::string(service) + "：待发送 " + std::to_string(sender->queue().listens().size()) +
            " 条，已丢弃无效记录 " + std::to_string(sender->queue().dropped()) + " 条" +
+           (sender->queue().overflowed() > 0
+                ? "，队列已满时丢弃最早的记录 " + std::to_string(sender->queue().overflowed()) +
+                      " 条"
+                : "") +
            (sender->unauthorized() ? "（授权已失效，请重新设置）" : "") + "\n";
 }
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 // How the player evens out the loudness of songs: from their ReplayGain tags (or R128 gains), the
 // track's or the album's, with a gain of its own for songs that carry none.
@@ -14,6 +15,25 @@ struct ReplayGainSetting {
     bool preventClipping = true;
 
     bool operator==(const ReplayGainSetting&) const = default;
+};
+
+// The gains a song's source reports for it where the stream may carry no tags of its own (a
+// server that has read the file's), in dB, with the peaks as linear amplitude (1 is full scale).
+struct ReportedGain {
+    std::optional<double> trackDb, albumDb, trackPeak, albumPeak;
+    // For a song whose chosen gain is missing.
+    std::optional<double> fallbackDb;
+
+    bool operator==(const ReportedGain&) const = default;
+};
+
+// How one song is evened out, beside the setting: whether it plays as part of its album in order
+// (album mode then takes the album's gain, else the track's), and what its source reports.
+struct SongGain {
+    bool inAlbumOrder = false;
+    ReportedGain reported;
+
+    bool operator==(const SongGain&) const = default;
 };
 
 // The equaliser's ten bands, in Hz.

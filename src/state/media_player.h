@@ -55,6 +55,9 @@ class MediaPlayer : public QObject {
     // once, without a gap, and for every later one.
     virtual void setReplayGain(const ReplayGainSetting& setting) = 0;
     virtual void setEqualiser(const Equalisation& equalisation) = 0;
+    // How the song at `url` is evened out when it is next assigned or prepared, for that load
+    // alone; a load without one is a song on its own with nothing reported.
+    virtual void setSongGain(const std::string& url, const SongGain& gain) = 0;
 
     // network
     virtual int downloadProgress() const = 0;

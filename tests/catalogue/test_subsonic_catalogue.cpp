@@ -124,6 +124,8 @@ class TestSubsonicCatalogue : public QObject {
     void syncedLyricsFollowTheSong();
     void missingLyricsAreSaidPlainly();
     void startsNoStampHoldsShowAsText();
+    void theServersGainGoesWithTheSong_data();
+    void theServersGainGoesWithTheSong();
 };
 
 void TestSubsonicCatalogue::readsTheServerAddress_data() {
@@ -753,6 +755,52 @@ void TestSubsonicCatalogue::startsNoStampHoldsShowAsText() {
     QStringList lines;
     for (int i = 0; i < window->lines()->count(); ++i) lines << window->lines()->item(i)->text();
     QCOMPARE(lines, (QStringList{"一群嗜血的蚂蚁", "被腐肉所吸引", "我面无表情", "看孤独的风景"}));
+}
+
+// The gains the server read from a song's tags reach the player with its address, once parsed
+// from the answer; the album's while continuous play goes on in order to its next track.
+void TestSubsonicCatalogue::theServersGainGoesWithTheSong_data() {
+    QTest::addColumn<bool>("continuous");
+    QTest::addColumn<bool>("random");
+    QTest::addColumn<int>("before");  // the row played first; -1 for none
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("inAlbumOrder");
+    QTest::newRow("the album in order") << true << false << -1 << 0 << true;
+    QTest::newRow("its last track, after the one before") << false << false << 0 << 1 << true;
+    QTest::newRow("another album's song") << true << false << 1 << 2 << false;
+    QTest::newRow("continuous play off") << false << false << -1 << 0 << false;
+    QTest::newRow("random play") << true << true << -1 << 0 << false;
+}
+
+void TestSubsonicCatalogue::theServersGainGoesWithTheSong() {
+    QFETCH(bool, continuous);
+    QFETCH(bool, random);
+    QFETCH(int, before);
+    QFETCH(int, row);
+    QFETCH(bool, inAlbumOrder);
+    ServerCase c;
+    const QJsonObject gain{{"trackGain", -3.5}, {"albumGain", -7.25}, {"trackPeak", 0.9},
+                           {"albumPeak", 0.95}, {"baseGain", 1},      {"fallbackGain", -6}};
+    c.server.songs = {
+        {"t-1", "月光 一", "歌手", "月光", "Pop", "flac", 2001, 1000, 60, 1, gain},
+        {"t-2", "月光 二", "歌手", "月光", "Pop", "flac", 2001, 1000, 60, 2, gain},
+        {"t-3", "月光 三", "歌手", "别的", "Pop", "flac", 2001, 1000, 60, 2, {}},
+    };
+    c.w().开启连播->setChecked(continuous);
+    c.w().随即播放->setChecked(random);
+    c.search("月光");
+    for (const int played : {before, row}) {
+        if (played < 0) continue;
+        c.w().播放列表框->setSelectedRow(played);
+        c.h.app->transport.PlaySelectedRow();
+        QVERIFY(c.h.drain());
+    }
+    QVERIFY(c.h.player.songGains.count(c.h.player.url));
+    const SongGain given = c.h.player.songGains[c.h.player.url];
+    QCOMPARE(given.inAlbumOrder, inAlbumOrder);
+    const ReportedGain wanted =
+        row == 2 ? ReportedGain{} : ReportedGain{-3.5, -7.25, 0.9, 0.95, -6};
+    QVERIFY(given.reported == wanted);
 }
 
 QTEST_MAIN(TestSubsonicCatalogue)

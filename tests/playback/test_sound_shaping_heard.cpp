@@ -8,8 +8,8 @@
 #include <taglib/textidentificationframe.h>
 #include <taglib/xiphcomment.h>
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +20,8 @@
 #include <numbers>
 #include <optional>
 
+#include "catalogue/subsonic_answer.h"
+#include "playback/album_order.h"
 #include "playback/equaliser.h"
 #include "playback/mpv_player.h"
 #include "support/audio_files.h"
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = kSinkWaitMs;
 // Every test song is a tone at this level, well below full scale so that +12 dB does not clip.
 constexpr double kToneAmplitude = 0.1;
 const double kToneDb = 20 * std::log10(kToneAmplitude / std::numbers::sqrt2);
@@ -144,7 +146,7 @@ class TestSoundShapingHeard : public QObject {
 
   private:
     QString sink_;
-    std::optional<PulseSinkState> saved_;
+    std::optional<SinkForRecording> sinkSet_;
     QTemporaryDir dir_;
     HttpFixture http_;
     std::unique_ptr<MpvPlayer> player_;
@@ -160,30 +162,45 @@ class TestSoundShapingHeard : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(player_->playState(), int(Playing), kWaitMs);
     }
 
-    // Records until `accept` takes the recording (a change reaches the sink after the player's
-    // buffers); the last recording when it never does.
     template <typename Accept>
     std::optional<std::vector<int16_t>> awaitSound(int ms, Accept accept) {
-        QElapsedTimer timer;
-        timer.start();
-        std::optional<std::vector<int16_t>> samples;
-        do {
-            samples = RecordSink(sink_, ms);
-            if (samples && accept(*samples)) return samples;
-        } while (timer.elapsed() < kWaitMs);
-        return samples;
+        return AwaitSinkSound(sink_, ms, accept);
+    }
+
+    // The tone is heard `db` above its own level.
+    void verifyHeardAt(double db) {
+        const double expected = kToneDb + db;
+        const auto heard = awaitSound(500, [expected](const std::vector<int16_t>& s) {
+            return std::abs(RmsDb(s, 0) - expected) < kToleranceDb;
+        });
+        QVERIFY(heard);
+        qInfo("heard %.2f dB against the untagged tone, expected %.2f dB",
+              RmsDb(*heard, 0) - kToneDb, db);
+        QVERIFY2(std::abs(RmsDb(*heard, 0) - expected) < kToleranceDb,
+                 qPrintable(QString("heard %1 dB, expected %2 dB")
+                                .arg(RmsDb(*heard, 0), 0, 'f', 2)
+                                .arg(expected, 0, 'f', 2)));
+    }
+
+    // A song of a Subsonic answer, the second track of its album, served as `file`.
+    std::pair<SongRef, QString> serverSong(const QString& file, const Tags& tags,
+                                           const QString& replayGain) {
+        const QString path = dir_.filePath(file);
+        if (!QFile::exists(path) && !WriteSong(path, tags)) return {};
+        http_.serveBytes("/" + file.toStdString(), ReadFile(path.toStdString()), "audio/flac");
+        const QString child = QString(R"({"id":"7","title":"Song","albumId":"al-1","track":2,)"
+                                      R"("replayGain":%1})")
+                                  .arg(replayGain);
+        return {SubsonicSong(QJsonDocument::fromJson(child.toUtf8()).object()),
+                QString::fromStdString(http_.url("/" + file.toStdString()))};
     }
 
   private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) return;
         sink_ = qEnvironmentVariable("TAMBORO_TEST_SINK", "tamboro_null");
-        QVERIFY(RunPactl({"set-default-sink", sink_}));
-        saved_ = ReadSink(sink_);
-        QVERIFY2(saved_, "the test sink is not on the server");
-        // The monitor records after the sink's volume: full and unmuted.
-        QVERIFY(RunPactl({"set-sink-volume", sink_, "65536"}));
-        QVERIFY(RunPactl({"set-sink-mute", sink_, "0"}));
+        sinkSet_.emplace(sink_);
+        QVERIFY2(sinkSet_->ready(), "the test sink is not on the server");
         QVERIFY(dir_.isValid());
         http_.start();
         player_ = std::make_unique<MpvPlayer>("pulse");
@@ -198,6 +215,7 @@ class TestSoundShapingHeard : public QObject {
         QTest::addColumn<double>("untagged");
         QTest::addColumn<bool>("clip");
         QTest::addColumn<double>("expectedDb");
+        QTest::addColumn<bool>("inAlbumOrder");
         const int off = int(ReplayGainMode::Off), track = int(ReplayGainMode::Track),
                   album = int(ReplayGainMode::Album);
         const Tags minus12{{"REPLAYGAIN_TRACK_GAIN", "-12.00 dB"},
@@ -208,27 +226,29 @@ class TestSoundShapingHeard : public QObject {
                              {"REPLAYGAIN_ALBUM_PEAK", "0.1"}};
         const Tags loud{{"REPLAYGAIN_TRACK_GAIN", "+12.00 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.5"}};
         // clang-format off
-        QTest::newRow("untagged") << "plain.flac" << Tags{} << false << track << 0.0 << true << 0.0;
+        QTest::newRow("untagged") << "plain.flac" << Tags{} << false << track << 0.0 << true << 0.0 << false;
         QTest::newRow("untagged, -6 dB for untagged songs")
-            << "plain.flac" << Tags{} << false << track << -6.0 << true << -6.0;
-        QTest::newRow("Vorbis -12 dB") << "minus12.flac" << minus12 << false << track << -6.0 << true << -12.0;
-        QTest::newRow("Vorbis -12 dB, off") << "minus12.flac" << minus12 << false << off << -6.0 << true << 0.0;
+            << "plain.flac" << Tags{} << false << track << -6.0 << true << -6.0 << false;
+        QTest::newRow("Vorbis -12 dB") << "minus12.flac" << minus12 << false << track << -6.0 << true << -12.0 << false;
+        QTest::newRow("Vorbis -12 dB, off") << "minus12.flac" << minus12 << false << off << -6.0 << true << 0.0 << false;
         QTest::newRow("untagged, off: no untagged gain")
-            << "plain.flac" << Tags{} << false << off << -6.0 << true << 0.0;
-        QTest::newRow("album mode takes the album gain")
-            << "album.flac" << albumTags << false << album << 0.0 << true << -12.0;
+            << "plain.flac" << Tags{} << false << off << -6.0 << true << 0.0 << false;
+        QTest::newRow("album mode, an album in order: the album gain")
+            << "album.flac" << albumTags << false << album << 0.0 << true << -12.0 << true;
+        QTest::newRow("album mode, a song on its own: the track gain")
+            << "album.flac" << albumTags << false << album << 0.0 << true << -3.0 << false;
         QTest::newRow("track mode takes the track gain")
-            << "album.flac" << albumTags << false << track << 0.0 << true << -3.0;
+            << "album.flac" << albumTags << false << track << 0.0 << true << -3.0 << false;
         QTest::newRow("album mode without album gain: the track's")
-            << "minus12.flac" << minus12 << false << album << 0.0 << true << -12.0;
-        QTest::newRow("+12 dB held to the peak") << "loud.flac" << loud << false << track << 0.0 << true << 6.02;
-        QTest::newRow("+12 dB, clipping allowed") << "loud.flac" << loud << false << track << 0.0 << false << 12.0;
-        QTest::newRow("ID3 TXXX -12 dB") << "minus12.mp3" << minus12 << false << track << 0.0 << true << -12.0;
+            << "minus12.flac" << minus12 << false << album << 0.0 << true << -12.0 << true;
+        QTest::newRow("+12 dB held to the peak") << "loud.flac" << loud << false << track << 0.0 << true << 6.02 << false;
+        QTest::newRow("+12 dB, clipping allowed") << "loud.flac" << loud << false << track << 0.0 << false << 12.0 << false;
+        QTest::newRow("ID3 TXXX -12 dB") << "minus12.mp3" << minus12 << false << track << 0.0 << true << -12.0 << false;
         // R128 gains count from a reference 5 dB below ReplayGain's: libmpv adds the 5 dB.
-        QTest::newRow("Opus R128 -12 dB") << "minus12.opus" << Tags{{"R128_TRACK_GAIN", "-3072"}} << false << track << 0.0 << true << -7.0;
-        QTest::newRow("stream keeps its tags") << "minus12.flac" << minus12 << true << track << 0.0 << true << -12.0;
+        QTest::newRow("Opus R128 -12 dB") << "minus12.opus" << Tags{{"R128_TRACK_GAIN", "-3072"}} << false << track << 0.0 << true << -7.0 << false;
+        QTest::newRow("stream keeps its tags") << "minus12.flac" << minus12 << true << track << 0.0 << true << -12.0 << false;
         QTest::newRow("stream without tags: the untagged gain")
-            << "plain.flac" << Tags{} << true << track << -6.0 << true << -6.0;
+            << "plain.flac" << Tags{} << true << track << -6.0 << true << -6.0 << false;
         // clang-format on
     }
     void playsAtItsTaggedLevel() {
@@ -240,31 +260,106 @@ class TestSoundShapingHeard : public QObject {
         QFETCH(double, untagged);
         QFETCH(bool, clip);
         QFETCH(double, expectedDb);
+        QFETCH(bool, inAlbumOrder);
         const QString path = dir_.filePath(file);
         if (!QFile::exists(path)) QVERIFY(WriteSong(path, tags));
         const auto volumes = ReadSink(sink_);
         player_->setReplayGain({ReplayGainMode(mode), untagged, clip});
+        QString address = path;
         if (overHttp) {
             http_.serveBytes("/" + file.toStdString(), ReadFile(path.toStdString()), "audio/flac");
-            play(QString::fromStdString(http_.url("/" + file.toStdString())));
-        } else {
-            play(path);
+            address = QString::fromStdString(http_.url("/" + file.toStdString()));
         }
-        const double expected = kToneDb + expectedDb;
-        const auto heard = awaitSound(500, [expected](const std::vector<int16_t>& s) {
-            return std::abs(RmsDb(s, 0) - expected) < kToleranceDb;
-        });
-        QVERIFY(heard);
-        qInfo("heard %.2f dB against the untagged tone, expected %.2f dB",
-              RmsDb(*heard, 0) - kToneDb, expectedDb);
-        QVERIFY2(std::abs(RmsDb(*heard, 0) - expected) < kToleranceDb,
-                 qPrintable(QString("heard %1 dB, expected %2 dB")
-                                .arg(RmsDb(*heard, 0), 0, 'f', 2)
-                                .arg(expected, 0, 'f', 2)));
+        player_->setSongGain(address.toStdString(), {inAlbumOrder, {}});
+        play(address);
+        verifyHeardAt(expectedDb);
+        if (QTest::currentTestFailed()) return;
         // Applied in the player: the sink's volume is what it was.
         const auto after = ReadSink(sink_);
         QVERIFY(volumes && after);
         QCOMPARE(after->volumes, volumes->volumes);
+    }
+
+    // A stream without gain tags of its own plays at the gain the server read from the file's,
+    // the album's while its album plays in order.
+    void streamPlaysAtTheServersGain_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("replayGain");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("clip");
+        QTest::addColumn<bool>("afterTrackOne");
+        QTest::addColumn<double>("expectedDb");
+        const int off = int(ReplayGainMode::Off), track = int(ReplayGainMode::Track),
+                  album = int(ReplayGainMode::Album);
+        const QString both = R"({"trackGain":-3,"trackPeak":0.1,"albumGain":-12,"albumPeak":0.1})";
+        // clang-format off
+        QTest::newRow("track gain") << "plain.flac" << R"({"trackGain":-12,"trackPeak":0.1})" << track << true << false << -12.0;
+        QTest::newRow("the stream's own tags win") << "minus12.flac" << R"({"trackGain":-3})" << track << true << false << -12.0;
+        QTest::newRow("album in order: the album gain") << "plain.flac" << both << album << true << true << -12.0;
+        QTest::newRow("album mode, on its own: the track gain") << "plain.flac" << both << album << true << false << -3.0;
+        QTest::newRow("held to the peak") << "plain.flac" << R"({"trackGain":12,"trackPeak":0.5})" << track << true << false << 6.02;
+        QTest::newRow("clipping allowed") << "plain.flac" << R"({"trackGain":12,"trackPeak":0.5})" << track << false << false << 12.0;
+        QTest::newRow("the server's fallback gain") << "plain.flac" << R"({"fallbackGain":-6})" << track << true << false << -6.0;
+        QTest::newRow("off") << "plain.flac" << both << off << true << true << 0.0;
+        // clang-format on
+    }
+    void streamPlaysAtTheServersGain() {
+        if (skipWithoutServer()) return;
+        QFETCH(QString, file);
+        QFETCH(QString, replayGain);
+        QFETCH(int, mode);
+        QFETCH(bool, clip);
+        QFETCH(bool, afterTrackOne);
+        QFETCH(double, expectedDb);
+        const Tags minus12{{"REPLAYGAIN_TRACK_GAIN", "-12.00 dB"},
+                           {"REPLAYGAIN_TRACK_PEAK", "0.1"}};
+        const auto [song, address] =
+            serverSong(file, file.startsWith("minus12") ? minus12 : Tags{}, replayGain);
+        QVERIFY(!address.isEmpty());
+        SongRef before = song;
+        before.track = afterTrackOne ? 1 : 5;
+        player_->setReplayGain({ReplayGainMode(mode), -20, clip});
+        player_->setSongGain(address.toStdString(), GainToPlay(song, before, std::nullopt));
+        play(address);
+        verifyHeardAt(expectedDb);
+    }
+
+    // A new setting reaches the song playing, its gain the server's still.
+    void settingChangedWhileTheServersGainPlays() {
+        if (skipWithoutServer()) return;
+        const auto [song, address] =
+            serverSong("plain.flac", {},
+                       R"({"trackGain":-3,"trackPeak":0.1,"albumGain":-12,"albumPeak":0.1})");
+        QVERIFY(!address.isEmpty());
+        player_->setReplayGain({ReplayGainMode::Track, 0, true});
+        player_->setSongGain(address.toStdString(), {true, song.gain});
+        play(address);
+        verifyHeardAt(-3);
+        player_->setReplayGain({ReplayGainMode::Album, 0, true});
+        verifyHeardAt(-12);
+        player_->setReplayGain({ReplayGainMode::Off, 0, true});
+        verifyHeardAt(0);
+    }
+
+    // A song prepared to follow without a pause plays at its own gain, and at the setting as it is
+    // when it starts.
+    void preparedSongPlaysAtItsOwnGain() {
+        if (skipWithoutServer()) return;
+        const QString first = dir_.filePath("short.flac");
+        QCOMPARE(QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", first, "synth", "3",
+                                           "sine", "440", "vol", QString::number(kToneAmplitude)}),
+                 0);
+        const auto [song, address] =
+            serverSong("plain.flac", {},
+                       R"({"trackGain":-3,"trackPeak":0.1,"albumGain":-12,"albumPeak":0.1})");
+        QVERIFY(!address.isEmpty());
+        player_->setReplayGain({ReplayGainMode::Track, 0, true});
+        play(first);
+        player_->setSongGain(address.toStdString(), {true, song.gain});
+        player_->prepareNext(address.toStdString());
+        player_->setReplayGain({ReplayGainMode::Album, 0, true});
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(player_->URL()), address, kWaitMs);
+        verifyHeardAt(-12);
     }
 
     // A preset chosen while the song plays reshapes the spectrum band by band, the sound never
@@ -395,11 +490,7 @@ class TestSoundShapingHeard : public QObject {
 
     void cleanupTestCase() {
         player_.reset();
-        if (!saved_) return;
-        QStringList volumes{"set-sink-volume", sink_};
-        for (unsigned v : saved_->volumes) volumes << QString::number(v);
-        RunPactl(volumes);
-        RunPactl({"set-sink-mute", sink_, saved_->muted ? "1" : "0"});
+        sinkSet_.reset();
     }
 };
 

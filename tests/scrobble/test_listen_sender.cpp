@@ -65,7 +65,8 @@ class TestListenSender : public QObject {
     void lastFmRateLimitIsWaitedOut();
     void lastFmKeepsWhatTheDailyLimitPutOff();
     void aRefusedTokenStopsSendingAndKeepsTheQueue();
-    void aKilledProgramLosesNoneQueued();
+    void aKilledProgramLosesNoneWritten();
+    void theOldestGoBeyondTheBound();
 
   private:
     std::unique_ptr<ScrobbleService> Service(const QString& which) {
@@ -75,12 +76,12 @@ class TestListenSender : public QObject {
                                         LastFm::Keys{lastFm_->apiKey, lastFm_->secret},
                                         lastFm_->sessionKey);
     }
-    std::vector<Heard> Arrived(const QString& which) {
-        return which == "ListenBrainz" ? listenBrainz_->listens() : lastFm_->scrobbles();
+    ListeningServer& Server(const QString& which) {
+        if (which == "ListenBrainz") return *listenBrainz_;
+        return *lastFm_;
     }
-    std::vector<size_t> Batches(const QString& which) {
-        return which == "ListenBrainz" ? listenBrainz_->batches() : lastFm_->batches();
-    }
+    std::vector<Heard> Arrived(const QString& which) { return Server(which).listens(); }
+    std::vector<size_t> Batches(const QString& which) { return Server(which).batches(); }
     // Writes a queue file as an earlier run would have left it.
     void Leave(const std::vector<Listen>& listens) {
         QJsonArray kept;
@@ -107,9 +108,7 @@ void TestListenSender::listensMadeWhileDownArriveOnceInOrder_data() {
 
 void TestListenSender::listensMadeWhileDownArriveOnceInOrder() {
     QFETCH(QString, service);
-    RestartableServer& server = service == "ListenBrainz"
-                                    ? static_cast<RestartableServer&>(*listenBrainz_)
-                                    : static_cast<RestartableServer&>(*lastFm_);
+    ListeningServer& server = Server(service);
     // Started once to take a port, then down: nothing listens there.
     server.start();
     server.stop();
@@ -126,12 +125,14 @@ void TestListenSender::listensMadeWhileDownArriveOnceInOrder() {
     }
     QCOMPARE(later.waits, (std::vector<milliseconds>{seconds(30), seconds(60), seconds(120),
                                                      seconds(120), seconds(120)}));
+    sender.queue().Flush();
     QCOMPARE(ListenQueue(queue_).listens(), made);
 
     server.start();
     later.pass();
     QTRY_COMPARE_WITH_TIMEOUT(sender.queue().listens().size(), size_t(0), 10000);
     QCOMPARE(Arrived(service), HeardOf(made));
+    sender.queue().Flush();
     QVERIFY(ListenQueue(queue_).listens().empty());
     // Nothing is left to go again.
     sender.Add(Song(6));
@@ -195,6 +196,7 @@ void TestListenSender::invalidListensAreDroppedAndCounted() {
     good.erase(good.begin() + 2);
     QCOMPARE(Arrived(service), HeardOf(good));
     QCOMPARE(sender.queue().dropped(), 2);
+    sender.queue().Flush();
     QCOMPARE(ListenQueue(queue_).dropped(), 2);
     listenBrainz_->stop();
     lastFm_->stop();
@@ -236,7 +238,7 @@ void TestListenSender::lastFmRateLimitIsWaitedOut() {
     QCOMPARE(sender.queue().listens().size(), size_t(1));
     lastFm_->allowance = 10;
     later_.pass();
-    QTRY_COMPARE_WITH_TIMEOUT(lastFm_->scrobbles(), HeardOf({Song(1)}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastFm_->listens(), HeardOf({Song(1)}), 10000);
     lastFm_->stop();
 }
 
@@ -251,7 +253,7 @@ void TestListenSender::lastFmKeepsWhatTheDailyLimitPutOff() {
     QCOMPARE(sender.queue().dropped(), 0);
     lastFm_->dailyLimitTitle.clear();
     later_.pass();
-    QTRY_COMPARE_WITH_TIMEOUT(lastFm_->scrobbles().size(), size_t(3), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastFm_->listens().size(), size_t(3), 10000);
     lastFm_->stop();
 }
 
@@ -266,29 +268,48 @@ void TestListenSender::aRefusedTokenStopsSendingAndKeepsTheQueue() {
     sender.Add(Song(2));
     QTest::qWait(200);
     QCOMPARE(listenBrainz_->requests(), 1);
+    sender.queue().Flush();
     QCOMPARE(ListenQueue(queue_).listens(), (std::vector<Listen>{Song(1), Song(2)}));
     listenBrainz_->stop();
 }
 
-void TestListenSender::aKilledProgramLosesNoneQueued() {
-    // A child queues listens with the service down and is killed at once.
+void TestListenSender::aKilledProgramLosesNoneWritten() {
+    // A child queues listens with the service down, waits for the file, queues more and is
+    // killed at once, whatever its writer is doing then.
     const pid_t child = fork();
     if (child == 0) {
         ListenQueue queue(queue_);
         for (int n = 0; n < 20; ++n) queue.Append(Song(n));
+        queue.Flush();
+        for (int n = 20; n < 200; ++n) queue.Append(Song(n));
         raise(SIGKILL);
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status));
-    std::vector<Listen> made;
-    for (int n = 0; n < 20; ++n) made.push_back(Song(n));
-    QCOMPARE(ListenQueue(queue_).listens(), made);
+    // The file holds one queue whole: the flushed listens at least, in order, none twice.
+    const std::vector<Listen> kept = ListenQueue(queue_).listens();
+    QVERIFY2(kept.size() >= 20, qPrintable(QString::number(kept.size())));
+    for (size_t n = 0; n < kept.size(); ++n) QCOMPARE(kept[n], Song(int(n)));
     // The next run sends them.
     listenBrainz_->start();
     ListenSender sender(http_, Service("ListenBrainz"), queue_, later_.later());
-    QTRY_COMPARE_WITH_TIMEOUT(listenBrainz_->listens(), HeardOf(made), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(listenBrainz_->listens(), HeardOf(kept), 10000);
     listenBrainz_->stop();
+}
+
+void TestListenSender::theOldestGoBeyondTheBound() {
+    {
+        ListenQueue queue(queue_, 3);
+        for (int n = 0; n < 5; ++n) queue.Append(Song(n));
+        QCOMPARE(queue.listens(), (std::vector<Listen>{Song(2), Song(3), Song(4)}));
+        QCOMPARE(queue.overflowed(), 2);
+        QCOMPARE(queue.dropped(), 0);
+    }
+    // Written before the queue went, the count with it.
+    const ListenQueue kept(queue_, 3);
+    QCOMPARE(kept.listens(), (std::vector<Listen>{Song(2), Song(3), Song(4)}));
+    QCOMPARE(kept.overflowed(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestListenSender)

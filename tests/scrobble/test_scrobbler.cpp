@@ -121,7 +121,7 @@ void TestScrobbler::aSongPlayedReachesBothServices() {
     scrobbler->OnTick();
     const Heard heard{"歌手", "月亮", 1700000000};
     QTRY_COMPARE_WITH_TIMEOUT(listenBrainz_->listens(), std::vector<Heard>{heard}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(lastFm_->scrobbles(), std::vector<Heard>{heard}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastFm_->listens(), std::vector<Heard>{heard}, 10000);
     QCOMPARE(lastFm_->badSignatures(), 0);
 }
 

@@ -1,7 +1,6 @@
 // The channel items of the main menu: the balance each writes and the check marks, and what a real
 // libmpv then plays into a PulseAudio null sink, recorded from the sink's monitor.
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,7 +27,7 @@
 namespace {
 
 constexpr int kRate = kSinkRecordingRate;
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = kSinkWaitMs;
 
 MenuItem* Item(MainWindow& w, const QString& name) {
     if (name == "立体声") return w.立体声;
@@ -48,15 +47,13 @@ struct Levels {
     double left = 0, right = 0;  // RMS of each channel, in s16 units
 };
 
-// The RMS of each channel of `ms` of the sink's monitor, or nothing when the recorder fails.
-std::optional<Levels> Record(const QString& sink, int ms) {
-    const auto samples = RecordSink(sink, ms);
-    if (!samples) return std::nullopt;
+// The RMS of each channel of a recording of the sink's monitor.
+Levels LevelsOf(const std::vector<int16_t>& samples) {
     double sumLeft = 0, sumRight = 0;
-    const size_t frames = samples->size() / 2;
+    const size_t frames = samples.size() / 2;
     for (size_t i = 0; i < frames; ++i) {
-        sumLeft += double((*samples)[2 * i]) * (*samples)[2 * i];
-        sumRight += double((*samples)[2 * i + 1]) * (*samples)[2 * i + 1];
+        sumLeft += double(samples[2 * i]) * samples[2 * i];
+        sumRight += double(samples[2 * i + 1]) * samples[2 * i + 1];
     }
     return Levels{std::sqrt(sumLeft / frames), std::sqrt(sumRight / frames)};
 }
@@ -88,22 +85,19 @@ class TestChannelBalance : public QObject {
 
   private:
     QString sink_;
-    std::optional<PulseSinkState> saved_;
+    std::optional<SinkForRecording> sinkSet_;
     QTemporaryDir dir_;
     std::unique_ptr<MpvPlayer> player_;
     std::unique_ptr<AppHarness> session_;
 
-    // Records until the output is `expected` (a change of balance reaches the sink after the
-    // player's buffers); the last recording when it never is.
+    // The levels once the output is `expected` (a change of balance reaches the sink after the
+    // player's buffers); the last ones when it never is.
     std::optional<Levels> awaitOutput(const QString& expected) {
-        QElapsedTimer timer;
-        timer.start();
-        std::optional<Levels> levels;
-        do {
-            levels = Record(sink_, 500);
-            if (levels && Matches(*levels, expected)) return levels;
-        } while (timer.elapsed() < kWaitMs);
-        return levels;
+        const auto samples = AwaitSinkSound(sink_, 500, [&expected](const std::vector<int16_t>& s) {
+            return Matches(LevelsOf(s), expected);
+        });
+        if (!samples) return std::nullopt;
+        return LevelsOf(*samples);
     }
 
     // A real libmpv playing a tone, equal in both channels, into the null sink; started once.
@@ -112,12 +106,8 @@ class TestChannelBalance : public QObject {
         session_.reset();
         player_.reset();
         sink_ = qEnvironmentVariable("TAMBORO_TEST_SINK", "tamboro_null");
-        QVERIFY(RunPactl({"set-default-sink", sink_}));
-        if (!saved_) saved_ = ReadSink(sink_);
-        QVERIFY2(saved_, "the test sink is not on the server");
-        // The monitor records after the sink's volume: full and unmuted.
-        QVERIFY(RunPactl({"set-sink-volume", sink_, "65536"}));
-        QVERIFY(RunPactl({"set-sink-mute", sink_, "0"}));
+        if (!sinkSet_) sinkSet_.emplace(sink_);
+        QVERIFY2(sinkSet_->ready(), "the test sink is not on the server");
 
         QVERIFY(dir_.isValid());
         const QString wav = dir_.filePath("tone.wav");
@@ -220,11 +210,7 @@ class TestChannelBalance : public QObject {
     void cleanupTestCase() {
         session_.reset();
         player_.reset();
-        if (!saved_) return;
-        QStringList volumes{"set-sink-volume", sink_};
-        for (unsigned v : saved_->volumes) volumes << QString::number(v);
-        RunPactl(volumes);
-        RunPactl({"set-sink-mute", sink_, saved_->muted ? "1" : "0"});
+        sinkSet_.reset();
     }
 };
 

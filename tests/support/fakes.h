@@ -150,6 +150,7 @@ class FakePlayer : public MediaPlayer {
     void setBalance(int b) override { balances.push_back(b); }
     void setReplayGain(const ReplayGainSetting& s) override { replayGains.push_back(s); }
     void setEqualiser(const Equalisation& e) override { equalisations.push_back(e); }
+    void setSongGain(const std::string& u, const SongGain& g) override { songGains[u] = g; }
     int downloadProgress() const override { return download; }
     int bufferingProgress() const override { return buffering; }
     int bandWidth() const override { return band; }
@@ -198,6 +199,7 @@ class FakePlayer : public MediaPlayer {
     int download = 0, buffering = 0, band = 0;
     std::vector<int> balances;
     std::vector<ReplayGainSetting> replayGains;
+    std::map<std::string, SongGain> songGains;  // the latest given for each address
     std::vector<Equalisation> equalisations;
     std::map<std::string, std::string> info;
     std::string failureText;

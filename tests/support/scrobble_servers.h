@@ -67,13 +67,11 @@ struct Heard {
     bool operator==(const Heard&) const = default;
 };
 
-class ListenBrainzServer : public RestartableServer {
+// What a listening service's stand-in records of the requests it is sent, for the tests to read
+// from their own thread.
+class ListeningServer : public RestartableServer {
   public:
-    std::string token = "good-token";
-    // Requests answered before the window's allowance is spent; then 429 until reset.
-    int allowance = 1000;
-    int resetIn = 7;
-
+    // The listens the service took, in order.
     std::vector<Heard> listens() const {
         std::lock_guard lock(mutex_);
         return listens_;
@@ -82,15 +80,43 @@ class ListenBrainzServer : public RestartableServer {
         std::lock_guard lock(mutex_);
         return playingNow_;
     }
-    // The listen count of each request the server took, in order.
+    // The listen count of each request the service took, in order.
     std::vector<size_t> batches() const {
         std::lock_guard lock(mutex_);
         return batches_;
     }
+    // Every request, refused or not.
     int requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
     }
+
+  protected:
+    // A request of `count` listens taken, `taken` of them kept; called with mutex_ held.
+    void Took(const std::vector<Heard>& taken, size_t count) {
+        listens_.insert(listens_.end(), taken.begin(), taken.end());
+        batches_.push_back(count);
+    }
+    static void Json(httplib::Response& res, int status, const QJsonObject& body) {
+        res.status = status;
+        res.set_content(QJsonDocument(body).toJson().toStdString(), "application/json");
+    }
+
+    std::vector<Heard> playingNow_;
+    int requests_ = 0;
+
+  private:
+    std::vector<Heard> listens_;
+    std::vector<size_t> batches_;
+};
+
+class ListenBrainzServer : public ListeningServer {
+  public:
+    std::string token = "good-token";
+    // Requests answered before the window's allowance is spent; then 429 until reset.
+    int allowance = 1000;
+    int resetIn = 7;
+
     void resetWindow(int newAllowance) {
         std::lock_guard lock(mutex_);
         allowance = newAllowance;
@@ -132,10 +158,11 @@ class ListenBrainzServer : public RestartableServer {
                     heard.push_back(h);
                 }
                 if (!sized || (type != "single" && type != "import" && !now)) return Refuse(res);
-                auto& into = now ? playingNow_ : listens_;
-                into.insert(into.end(), heard.begin(), heard.end());
-                if (!now) batches_.push_back(heard.size());
-                res.set_content("{\"status\": \"ok\"}", "application/json");
+                if (now)
+                    playingNow_.insert(playingNow_.end(), heard.begin(), heard.end());
+                else
+                    Took(heard, heard.size());
+                Json(res, 200, {{"status", "ok"}});
             });
     }
 
@@ -146,16 +173,11 @@ class ListenBrainzServer : public RestartableServer {
         res.set_header("X-RateLimit-Reset-In", std::to_string(resetIn));
     }
     static void Refuse(httplib::Response& res) {
-        res.status = 400;
-        res.set_content("{\"code\": 400, \"error\": \"invalid listen\"}", "application/json");
+        Json(res, 400, {{"code", 400}, {"error", "invalid listen"}});
     }
-
-    std::vector<Heard> listens_, playingNow_;
-    std::vector<size_t> batches_;
-    int requests_ = 0;
 };
 
-class LastFmServer : public RestartableServer {
+class LastFmServer : public ListeningServer {
   public:
     std::string apiKey = "key-of-tamboro", secret = "secret-of-tamboro";
     std::string user = "听众", sessionKey = "session-of-listener";
@@ -165,18 +187,6 @@ class LastFmServer : public RestartableServer {
     // Titles the service ignores (code 1) and the one it puts off for the daily limit (code 5).
     std::string ignoredTitle = "被忽略", dailyLimitTitle;
 
-    std::vector<Heard> scrobbles() const {
-        std::lock_guard lock(mutex_);
-        return scrobbles_;
-    }
-    std::vector<Heard> playingNow() const {
-        std::lock_guard lock(mutex_);
-        return playingNow_;
-    }
-    std::vector<size_t> batches() const {
-        std::lock_guard lock(mutex_);
-        return batches_;
-    }
     int badSignatures() const {
         std::lock_guard lock(mutex_);
         return badSignatures_;
@@ -186,6 +196,7 @@ class LastFmServer : public RestartableServer {
     void Serve(httplib::Server& server) override {
         server.Post("/2.0/", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex_);
+            ++requests_;
             std::map<std::string, std::string> fields;
             for (const auto& [name, value] : req.params) fields[name] = value;
             Answer(fields, res);
@@ -194,15 +205,9 @@ class LastFmServer : public RestartableServer {
 
   private:
     static void Error(httplib::Response& res, int status, int code, const char* message) {
-        res.status = status;
-        res.set_content(QJsonDocument(QJsonObject{{"error", code}, {"message", message}})
-                            .toJson()
-                            .toStdString(),
-                        "application/json");
+        Json(res, status, {{"error", code}, {"message", message}});
     }
-    void Ok(httplib::Response& res, const QJsonObject& body) {
-        res.set_content(QJsonDocument(body).toJson().toStdString(), "application/json");
-    }
+    static void Ok(httplib::Response& res, const QJsonObject& body) { Json(res, 200, body); }
     std::string Signature(const std::map<std::string, std::string>& fields) const {
         std::string text;
         for (const auto& [name, value] : fields)
@@ -245,30 +250,27 @@ class LastFmServer : public RestartableServer {
                 return Error(res, 400, 6, "Invalid parameters");
         }
         if (count == 0 || count > 50) return Error(res, 400, 6, "Invalid parameters");
-        int accepted = 0, ignored = 0;
+        std::vector<Heard> accepted;
+        int ignored = 0;
         for (size_t n = 0; n < count; ++n) {
             const std::string i = "[" + std::to_string(n) + "]";
             const std::string& title = f["track" + i];
             const char* code = title == ignoredTitle ? "1" : title == dailyLimitTitle ? "5" : "0";
-            if (std::string(code) == "0") {
-                scrobbles_.push_back({f["artist" + i], title, std::stoll(f["timestamp" + i])});
-                ++accepted;
-            } else {
+            if (std::string(code) == "0")
+                accepted.push_back({f["artist" + i], title, std::stoll(f["timestamp" + i])});
+            else
                 ++ignored;
-            }
             each.append(
                 QJsonObject{{"track", QJsonObject{{"#text", QString::fromStdString(title)}}},
                             {"ignoredMessage", QJsonObject{{"code", code}, {"#text", ""}}}});
         }
-        batches_.push_back(count);
-        const QJsonObject attr{{"accepted", accepted}, {"ignored", ignored}};
+        Took(accepted, count);
+        const QJsonObject attr{{"accepted", int(accepted.size())}, {"ignored", ignored}};
         // One scrobble comes as an object, several as an array.
         Ok(res, {{"scrobbles",
                   QJsonObject{{"scrobble", count == 1 ? QJsonValue(each[0]) : QJsonValue(each)},
                               {"@attr", attr}}}});
     }
 
-    std::vector<Heard> scrobbles_, playingNow_;
-    std::vector<size_t> batches_;
     int badSignatures_ = 0;
 };

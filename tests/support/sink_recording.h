@@ -5,10 +5,13 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "support/pulse_probe.h"
 
 inline constexpr int kSinkRecordingRate = 44100;
 
@@ -52,3 +55,50 @@ class SinkRecorder {
 inline std::optional<std::vector<int16_t>> RecordSink(const QString& sink, int ms) {
     return SinkRecorder(sink).collect(ms);
 }
+
+inline constexpr int kSinkWaitMs = 15000;
+
+// Records `ms` at a time until `accept` takes a recording (a change reaches the sink after the
+// player's buffers), for at most `withinMs`; the last recording when none is taken.
+template <typename Accept>
+std::optional<std::vector<int16_t>> AwaitSinkSound(const QString& sink, int ms, Accept accept,
+                                                   int withinMs = kSinkWaitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    std::optional<std::vector<int16_t>> samples;
+    do {
+        samples = RecordSink(sink, ms);
+        if (samples && accept(*samples)) return samples;
+    } while (timer.elapsed() < withinMs);
+    return samples;
+}
+
+// The test sink as the sound server's default, at full volume and unmuted so that its monitor
+// records what is played into it; its volume and mute are put back when this goes.
+class SinkForRecording {
+  public:
+    explicit SinkForRecording(const QString& sink) : sink_(sink) {
+        if (!RunPactl({"set-default-sink", sink_})) return;
+        saved_ = ReadSink(sink_);
+        if (saved_ && RunPactl({"set-sink-volume", sink_, "65536"}) &&
+            RunPactl({"set-sink-mute", sink_, "0"}))
+            ready_ = true;
+    }
+    ~SinkForRecording() {
+        if (!saved_) return;
+        QStringList volumes{"set-sink-volume", sink_};
+        for (unsigned v : saved_->volumes) volumes << QString::number(v);
+        RunPactl(volumes);
+        RunPactl({"set-sink-mute", sink_, saved_->muted ? "1" : "0"});
+    }
+    SinkForRecording(const SinkForRecording&) = delete;
+    SinkForRecording& operator=(const SinkForRecording&) = delete;
+
+    // The sink is there and set.
+    bool ready() const { return ready_; }
+
+  private:
+    QString sink_;
+    std::optional<PulseSinkState> saved_;
+    bool ready_ = false;
+};

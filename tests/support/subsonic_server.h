@@ -24,6 +24,8 @@ struct ServerSong {
     int year = 2000;
     long long size = 1000;
     int duration = 60;
+    int track = 0;             // left out when 0
+    QJsonObject replayGain{};  // OpenSubsonic's; left out when empty
     std::string artistId() const { return "ar-" + artist; }
     std::string albumId() const { return "al-" + album; }
 };
@@ -113,21 +115,24 @@ class SubsonicServer {
     }
 
     static QJsonObject Child(const ServerSong& s) {
-        return {{"id", QString::fromStdString(s.id)},
-                {"parent", "folder"},
-                {"isDir", false},
-                {"title", QString::fromStdString(s.title)},
-                {"album", QString::fromStdString(s.album)},
-                {"artist", QString::fromStdString(s.artist)},
-                {"size", s.size},
-                {"suffix", QString::fromStdString(s.suffix)},
-                {"duration", s.duration},
-                {"bitRate", 128},
-                {"year", s.year},
-                {"genre", QString::fromStdString(s.genre)},
-                {"albumId", QString::fromStdString(s.albumId())},
-                {"artistId", QString::fromStdString(s.artistId())},
-                {"type", "music"}};
+        QJsonObject child{{"id", QString::fromStdString(s.id)},
+                          {"parent", "folder"},
+                          {"isDir", false},
+                          {"title", QString::fromStdString(s.title)},
+                          {"album", QString::fromStdString(s.album)},
+                          {"artist", QString::fromStdString(s.artist)},
+                          {"size", s.size},
+                          {"suffix", QString::fromStdString(s.suffix)},
+                          {"duration", s.duration},
+                          {"bitRate", 128},
+                          {"year", s.year},
+                          {"genre", QString::fromStdString(s.genre)},
+                          {"albumId", QString::fromStdString(s.albumId())},
+                          {"artistId", QString::fromStdString(s.artistId())},
+                          {"type", "music"}};
+        if (s.track > 0) child["track"] = s.track;
+        if (!s.replayGain.isEmpty()) child["replayGain"] = s.replayGain;
+        return child;
     }
 
     template <typename Keep>
