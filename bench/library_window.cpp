@@ -22,6 +22,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -83,12 +84,33 @@ int Serve(int songs) {
     return 0;
 }
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// One pass of the event loop: how long it held the thread, and how much of that the thread ran
+// (on a busy machine the rest is time the thread waited for a core).
+struct Pass {
+    QElapsedTimer wall;
+    double cpuStart = ThreadCpuMs();
+    Pass() { wall.start(); }
+    double ms() const { return wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return ThreadCpuMs() - cpuStart; }
+};
+
 struct Waits {
-    double worst = 0;  // the longest the event loop was held, ms
-    int over = 0;      // passes longer than a frame (16 ms)
-    void Note(double ms) {
+    double worst = 0;     // the longest the event loop was held, ms
+    double worstCpu = 0;  // the most the UI thread ran in one pass, ms
+    int over = 0;         // passes longer than a frame (16 ms)
+    int overCpu = 0;      // passes that ran longer than a frame
+    void Note(const Pass& pass) {
+        const double ms = pass.ms(), cpu = pass.cpuMs();
         worst = std::max(worst, ms);
+        worstCpu = std::max(worstCpu, cpu);
         if (ms > 16) ++over;
+        if (cpu > 16) ++overCpu;
     }
     // Runs the event loop until `done`, noting the longest single pass.
     bool Until(const std::function<bool()>& done, int timeoutMs = 30000) {
@@ -96,10 +118,10 @@ struct Waits {
         total.start();
         while (!done()) {
             if (total.elapsed() > timeoutMs) return false;
-            QElapsedTimer pass;
-            pass.start();
+            const Pass pass;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            Note(pass.nsecsElapsed() / 1e6);
+            Note(pass);
+            if (pass.cpuMs() > 5) fprintf(stderr, "TMP wait pass cpu %.2f\n", pass.cpuMs());
         }
         return true;
     }
@@ -181,11 +203,11 @@ int Measure(const QString& self, int songs, bool smoke) {
     Waits scroll;
     clock.restart();
     for (int step = 1; step <= steps; ++step) {
-        QElapsedTimer pass;
-        pass.start();
+        const Pass pass;
         bar->setValue(static_cast<int>(static_cast<int64_t>(bar->maximum()) * step / steps));
         QCoreApplication::processEvents();
-        scroll.Note(pass.nsecsElapsed() / 1e6);
+        scroll.Note(pass);
+        if (pass.cpuMs() > 5) fprintf(stderr, "TMP step pass cpu %.2f\n", pass.cpuMs());
         if (!scroll.Until([&] { return VisibleRowsIn(window); })) return 1;
     }
     const double scrollSeconds = clock.nsecsElapsed() / 1e9;
@@ -206,13 +228,16 @@ int Measure(const QString& self, int songs, bool smoke) {
     const double serviceAfter = RssMb(service.processId());
 
     std::printf("%d songs\n", songs);
-    std::printf("  open, first page shown:     %.1f ms (UI block %.1f ms)\n", openMs, open.worst);
+    std::printf("  open, first page shown:     %.1f ms (UI block %.1f ms, %.1f ms on CPU)\n",
+                openMs, open.worst, open.worstCpu);
     std::printf(
         "  scroll top to bottom:       %d steps in %.1f s, longest UI block %.1f ms, %d over 16 "
-        "ms\n",
-        steps, scrollSeconds, scroll.worst, scroll.over);
-    std::printf("  filter keystroke:           median %.1f ms, worst %.1f ms (UI block %.1f ms)\n",
-                keys[keys.size() / 2], keys.back(), filter.worst);
+        "ms; on CPU at most %.1f ms, %d over 16 ms\n",
+        steps, scrollSeconds, scroll.worst, scroll.over, scroll.worstCpu, scroll.overCpu);
+    std::printf(
+        "  filter keystroke:           median %.1f ms, worst %.1f ms (UI block %.1f ms, %.1f ms "
+        "on CPU)\n",
+        keys[keys.size() / 2], keys.back(), filter.worst, filter.worstCpu);
     std::printf("  client memory:              +%.1f MB after scrolling, +%.1f MB at the end\n",
                 clientScrolled - clientBefore, clientAfter - clientBefore);
     std::printf("  service memory:             %.1f MB serving, %.1f MB after browsing\n",

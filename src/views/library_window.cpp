@@ -15,7 +15,9 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTableView>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "playback/settings_store.h"
 
@@ -53,11 +55,27 @@ PagedRows::Row SongRow(LibraryBrowsing::Song song) {
 
 // A browsing page as the rows of a list.
 template <class Item, class Make>
-PagedRows::Answer Rows(LibraryBrowsing::Page<Item> page, Make&& make) {
+PagedRows::Answer Rows(LibraryBrowsing::Page<Item> page, const Make& make) {
     PagedRows::Answer answer{page.total, {}, std::move(page.failure)};
     answer.rows.reserve(page.rows.size());
     for (Item& item : page.rows) answer.rows.push_back(make(std::move(item)));
     return answer;
+}
+
+// Takes a browsing page and turns it into rows on `worker`, then hands them to `done` on the
+// thread of `context`: the text of a page of songs is made while the user-interface thread
+// paints and scrolls.
+template <class Item, class Make>
+std::function<void(LibraryBrowsing::Page<Item>)> RowsMadeOn(
+    QThreadPool& worker, QObject* context, Make make, std::function<void(PagedRows::Answer)> done) {
+    return [&worker, context, make, done = std::move(done)](LibraryBrowsing::Page<Item> page) {
+        auto taken = std::make_shared<LibraryBrowsing::Page<Item>>(std::move(page));
+        worker.start([context, make, done, taken] {
+            auto answer = std::make_shared<PagedRows::Answer>(Rows(std::move(*taken), make));
+            QMetaObject::invokeMethod(
+                context, [done, answer] { done(std::move(*answer)); }, Qt::QueuedConnection);
+        });
+    };
 }
 
 // A screen reader meets the window as a frame, as it meets the main window, not as a pane.
@@ -83,6 +101,8 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
       songs_(SongHeaders(), {}) {
     static const bool readAsFrame = (QAccessible::installFactory(WindowFactory), true);
     Q_UNUSED(readAsFrame);
+    // One page after another, in the order they came.
+    rowMaker_.setMaxThreadCount(1);
     setObjectName("曲库");
     setWindowTitle("曲库");
     setAccessibleName("曲库");
@@ -293,22 +313,22 @@ void LibraryWindow::Open() {
 void LibraryWindow::ReloadSingers() {
     LibraryBrowsing* b = browsing_;
     const LibraryBrowsing::Query query = query_;
+    const auto make = [](LibraryBrowsing::Singer s) {
+        PagedRows::Row row;
+        QString text = Shown(s.name, "未知歌手");
+        if (s.songs >= 0)
+            text += QString(" (%1)").arg(s.songs);
+        else if (s.albums >= 0)
+            text += QString(" (%1 张专辑)").arg(s.albums);
+        row.cells = {text};
+        row.name = std::move(s.name);
+        return row;
+    };
     singers_.Reload(
-        [b, query](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
-            return b->Singers(query, offset, limit,
-                              [done](LibraryBrowsing::Page<LibraryBrowsing::Singer> page) {
-                                  done(Rows(std::move(page), [](LibraryBrowsing::Singer s) {
-                                      PagedRows::Row row;
-                                      QString text = Shown(s.name, "未知歌手");
-                                      if (s.songs >= 0)
-                                          text += QString(" (%1)").arg(s.songs);
-                                      else if (s.albums >= 0)
-                                          text += QString(" (%1 张专辑)").arg(s.albums);
-                                      row.cells = {text};
-                                      row.name = std::move(s.name);
-                                      return row;
-                                  }));
-                              });
+        [this, b, query, make](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
+            return b->Singers(
+                query, offset, limit,
+                RowsMadeOn<LibraryBrowsing::Singer>(rowMaker_, this, make, std::move(done)));
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }
@@ -317,23 +337,23 @@ void LibraryWindow::ReloadAlbums() {
     LibraryBrowsing* b = browsing_;
     const LibraryBrowsing::Query query = query_;
     const bool anySinger = !query.singer.has_value();
+    const auto make = [anySinger](LibraryBrowsing::Album a) {
+        PagedRows::Row row;
+        QString text = Shown(a.name, "未知专辑");
+        if (a.year > 0) text += QString(" (%1)").arg(a.year);
+        if (anySinger) text += " - " + Shown(a.singer, "未知歌手");
+        row.cells = {text};
+        row.name = std::move(a.name);
+        row.song.ref.singer = std::move(a.singer);
+        row.cover = std::move(a.cover);
+        row.coverKey = std::move(a.coverKey);
+        return row;
+    };
     albums_.Reload(
-        [b, query, anySinger](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
-            return b->Albums(query, offset, limit,
-                             [done, anySinger](LibraryBrowsing::Page<LibraryBrowsing::Album> page) {
-                                 done(Rows(std::move(page), [anySinger](LibraryBrowsing::Album a) {
-                                     PagedRows::Row row;
-                                     QString text = Shown(a.name, "未知专辑");
-                                     if (a.year > 0) text += QString(" (%1)").arg(a.year);
-                                     if (anySinger) text += " - " + Shown(a.singer, "未知歌手");
-                                     row.cells = {text};
-                                     row.name = std::move(a.name);
-                                     row.song.ref.singer = std::move(a.singer);
-                                     row.cover = std::move(a.cover);
-                                     row.coverKey = std::move(a.coverKey);
-                                     return row;
-                                 }));
-                             });
+        [this, b, query, make](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
+            return b->Albums(
+                query, offset, limit,
+                RowsMadeOn<LibraryBrowsing::Album>(rowMaker_, this, make, std::move(done)));
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }
@@ -344,11 +364,10 @@ void LibraryWindow::ReloadSongs() {
     LibraryBrowsing::Query query = query_;
     if (query.album) query.singer = albumSinger_;
     songs_.Reload(
-        [b, query](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
-            return b->Songs(query, offset, limit,
-                            [done](LibraryBrowsing::Page<LibraryBrowsing::Song> page) {
-                                done(Rows(std::move(page), SongRow));
-                            });
+        [this, b, query](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
+            return b->Songs(
+                query, offset, limit,
+                RowsMadeOn<LibraryBrowsing::Song>(rowMaker_, this, SongRow, std::move(done)));
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -105,4 +106,6 @@ class LibraryWindow : public QWidget {
     QLabel* status_;
     QMenu* menu_ = nullptr;
     QAction* queueItem_ = nullptr;
+    // Where the pages' answers become rows; last, so that it is waited for first.
+    QThreadPool rowMaker_;
 };
