@@ -82,7 +82,7 @@ class MpvPlayer : public MediaPlayer {
     static void OnWakeup(void* self);
     void drainEvents();
     void setState(int state);
-    // Opens the current target, from `startAt` seconds when positive.
+    // Opens `url` (loads its target), from `startAt` seconds when positive.
     void open(const std::string& url, double startAt);
     void load(double startAt = -1);
     void unload();
