@@ -2,7 +2,10 @@
 
 #include <QLibrary>
 #include <QtDebug>
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <utility>
 
 #include "playback/player_module.h"
 #include "playback/program_module.h"
@@ -50,6 +53,7 @@ std::string LazyPlayer::URL() const {
 }
 
 void LazyPlayer::setURL(const std::string& url) {
+    held_.reset();
     loadEngine();
     if (engine_) {
         engine_->setURL(url);
@@ -57,6 +61,28 @@ void LazyPlayer::setURL(const std::string& url) {
     }
     url_ = url;
     setFallbackState(Ready);
+}
+
+// Held until it has to play: an idle program resumed at start maps no engine.
+void LazyPlayer::cue(const std::string& url, double seconds, double length) {
+    if (engine_) {
+        engine_->cue(url, seconds, length);
+        return;
+    }
+    url_ = url;
+    held_ = Held{std::max(seconds, 0.0), length};
+    setFallbackState(Paused);
+}
+
+bool LazyPlayer::openHeld() {
+    const std::optional<Held> held = std::exchange(held_, std::nullopt);
+    loadEngine();
+    if (engine_) {
+        engine_->cue(url_, held->position, held->length);
+        return true;
+    }
+    setFallbackState(Ready);
+    return false;
 }
 
 void LazyPlayer::setFallbackState(int state) {
@@ -69,8 +95,20 @@ int LazyPlayer::playState() const {
     return engine_ ? engine_->playState() : state_;
 }
 
-// Without an engine nothing ever plays: a retried address fails again and a stop is reported.
+// A held medium plays from where it was held; one stopped before the engine was loaded, from its
+// start. Without an engine nothing ever plays: a retried address fails again.
 void LazyPlayer::play() {
+    if (held_) {
+        if (openHeld()) engine_->play();
+        return;
+    }
+    if (!engine_ && state_ == Stopped && !url_.empty()) {
+        loadEngine();
+        if (engine_) {
+            engine_->setURL(url_);
+            return;
+        }
+    }
     if (engine_)
         engine_->play();
     else if (state_ == Stopped && !url_.empty())
@@ -82,6 +120,7 @@ void LazyPlayer::pause() {
 }
 
 void LazyPlayer::stop() {
+    held_.reset();
     if (engine_)
         engine_->stop();
     else if (state_ != Undefined)
@@ -89,15 +128,22 @@ void LazyPlayer::stop() {
 }
 
 std::string LazyPlayer::currentPositionString() const {
-    return engine_ ? engine_->currentPositionString() : std::string();
+    if (engine_) return engine_->currentPositionString();
+    return held_ ? FormatClock(held_->position) : std::string();
 }
 
 double LazyPlayer::currentPosition() const {
-    return engine_ ? engine_->currentPosition() : -1;
+    if (engine_) return engine_->currentPosition();
+    return held_ ? held_->position : -1;
 }
 
-// Nothing is open until the engine has been loaded.
+// A held medium moves where it is opened; nothing else is open until the engine has been loaded.
 bool LazyPlayer::seek(double seconds) {
+    if (held_ && std::isfinite(seconds)) {
+        if (held_->length >= 0) seconds = std::min(seconds, held_->length);
+        held_->position = std::max(seconds, 0.0);
+        return openHeld();
+    }
     return engine_ && engine_->seek(seconds);
 }
 
@@ -142,11 +188,13 @@ int LazyPlayer::bandWidth() const {
 }
 
 std::string LazyPlayer::durationString() const {
-    return engine_ ? engine_->durationString() : std::string();
+    if (engine_) return engine_->durationString();
+    return held_ && held_->length >= 0 ? FormatClock(held_->length) : std::string();
 }
 
 double LazyPlayer::mediaLength() const {
-    return engine_ ? engine_->mediaLength() : -1;
+    if (engine_) return engine_->mediaLength();
+    return held_ ? held_->length : -1;
 }
 
 std::string LazyPlayer::getItemInfo(const std::string& name) const {

@@ -12,8 +12,10 @@ class OriginAccessBook;
 // The media player whose engine (the player module, with libmpv and FFmpeg) is loaded at the first
 // address assigned, so that the window, the lists and an idle program never map it. Until then it
 // is a fresh player: no address, Undefined, every figure empty or zero; a balance, ReplayGain,
-// equaliser or song gain set meanwhile is handed to the engine before its first load. Afterwards
-// every call goes to the engine and its play-state changes are raised here. A module that cannot be
+// equaliser or song gain set meanwhile is handed to the engine before its first load. A medium
+// cued before then is held unopened, Paused at its position with the length it was given, until a
+// play or a seek loads the engine, which opens it there (and plays, or moves it). Afterwards every
+// call goes to the engine and its play-state changes are raised here. A module that cannot be
 // loaded leaves a player that answers every address with Ready, as the engine does when libmpv
 // cannot start, and a stop with Stopped.
 class LazyPlayer : public MediaPlayer {
@@ -33,6 +35,7 @@ class LazyPlayer : public MediaPlayer {
     std::string URL() const override;
     void setURL(const std::string& url) override;
     int playState() const override;
+    void cue(const std::string& url, double seconds, double length) override;
 
     void play() override;
     void pause() override;
@@ -60,6 +63,8 @@ class LazyPlayer : public MediaPlayer {
   private:
     void loadEngine();
     void setFallbackState(int state);
+    // Loads the engine for a held medium and opens it where it was held; false without one.
+    bool openHeld();
 
     std::string modulePath_;
     std::string audioOutput_;
@@ -74,5 +79,9 @@ class LazyPlayer : public MediaPlayer {
     // Only while there is no engine.
     std::string url_;
     int state_ = Undefined;
+    struct Held {
+        double position, length;
+    };
+    std::optional<Held> held_;  // a cued medium, while Paused
     std::string moduleError_;
 };

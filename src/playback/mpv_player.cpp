@@ -87,18 +87,6 @@ std::string LoadOptions(const OriginAccess& access) {
 
 }  // namespace
 
-std::string FormatClock(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
-    const auto total = static_cast<long long>(std::floor(seconds));
-    const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
-    char text[40];
-    if (h > 0)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
-    else
-        std::snprintf(text, sizeof text, "%02lld:%02lld", m, s);
-    return text;
-}
-
 MpvPlayer::MpvPlayer(const std::string& audioOutput, QObject* parent) : MediaPlayer(parent) {
     // libmpv refuses to start under a locale whose decimal separator is not '.'.
     std::setlocale(LC_NUMERIC, "C");
@@ -366,6 +354,17 @@ void MpvPlayer::resetFigures() {
 }
 
 void MpvPlayer::setURL(const std::string& url) {
+    open(url, -1);
+}
+
+void MpvPlayer::cue(const std::string& url, double seconds, double) {
+    open(url, seconds);
+    pause();
+    // libmpv reports where it was until the medium is there.
+    if (seconds > 0 && state_ == Paused) seekTarget_ = seconds;
+}
+
+void MpvPlayer::open(const std::string& url, double startAt) {
     url_ = url;
     currentGain_ = takeSongGain(url);
     resetFigures();
@@ -378,10 +377,10 @@ void MpvPlayer::setURL(const std::string& url) {
         setState(Ready);
         return;
     }
-    load();
+    load(startAt);
 }
 
-void MpvPlayer::load() {
+void MpvPlayer::load(double startAt) {
     received_.clear();
     log_ = {};
     failure_.clear();
@@ -400,7 +399,11 @@ void MpvPlayer::load() {
     if (equaliserStale_) applyEqualiserChain();
     currentOptions_ = loadOptions(target_, source_);
     fileGainStale_ = false;
-    const std::string options = fileOptions(currentOptions_, currentGain_);
+    std::string options = fileOptions(currentOptions_, currentGain_);
+    // The start goes with this load alone, and is no part of what a prepared entry must share.
+    if (startAt > 0)
+        options += (options.empty() ? "start=" : ",start=") +
+                   QString::number(startAt, 'f', 3).toStdString();
     const char* command[] = {"loadfile", target_.c_str(), "replace", options.c_str(), nullptr};
     if (mpv_command_async(mpv_, loadSerial_, command) < 0) {
         setState(Ready);

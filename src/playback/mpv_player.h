@@ -14,10 +14,6 @@
 struct mpv_handle;
 class OriginAccessBook;
 
-// "MM:SS" (minutes zero-padded), or "H:MM:SS" from one hour on; fractions of a second are dropped
-// and anything negative or not finite counts as zero.
-std::string FormatClock(double seconds);
-
 // The media player on libmpv: audio only, no window, no terminal, no user configuration. It opens
 // local paths and http/https addresses only. All work reaches libmpv through asynchronous requests
 // and events drained on the owning (UI) thread; only the on-demand figures (position, duration,
@@ -41,6 +37,7 @@ class MpvPlayer : public MediaPlayer {
     std::string URL() const override { return url_; }
     void setURL(const std::string& url) override;
     int playState() const override { return state_; }
+    void cue(const std::string& url, double seconds, double length) override;
 
     void play() override;
     void pause() override;
@@ -86,7 +83,9 @@ class MpvPlayer : public MediaPlayer {
     static void OnWakeup(void* self);
     void drainEvents();
     void setState(int state);
-    void load();
+    // Opens `url` (loads its target), from `startAt` seconds when positive.
+    void open(const std::string& url, double startAt);
+    void load(double startAt = -1);
     void unload();
     void enterRunningState();
     bool pausedForCache() const;

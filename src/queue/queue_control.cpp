@@ -21,8 +21,6 @@ constexpr double kRestartAfterSeconds = 3;
 // A kill loses at most this much of where the song was.
 constexpr int kKeepPositionMs = 5000;
 constexpr int kSaveSoonMs = 500;
-constexpr int kResumeSeekTryMs = 50;
-constexpr int kResumeSeekTries = 200;
 constexpr char kPlaylistFilter[] = "播放列表 (*.m3u8 *.m3u *.pls *.xspf)";
 constexpr char kM3u8Filter[] = "M3U8 播放列表 (*.m3u8)";
 constexpr char kXspfFilter[] = "XSPF 播放列表 (*.xspf)";
@@ -54,13 +52,6 @@ QueueControl::QueueControl(AppState& state, MainWindow& window, CatalogueSource&
         if (window_.MP3播放器.playState() == Playing) SaveSession();
     });
     keepPosition_.start();
-    resumeSeek_.setInterval(kResumeSeekTryMs);
-    QObject::connect(&resumeSeek_, &QTimer::timeout, [this] {
-        MediaPlayer& player = window_.MP3播放器;
-        if (player.playState() != Paused || player.seek(resumeAt_) ||
-            ++resumeTries_ > kResumeSeekTries)
-            resumeSeek_.stop();
-    });
     QueueTable* table = window_queue_->table();
     QObject::connect(table, &QueueTable::moveRequested,
                      [this](int from, int to) { queue_.Move(from, to); });
@@ -202,9 +193,9 @@ void QueueControl::SaveSession() {
     saveSoon_.stop();
     // The kept session is not written over before it has been read back.
     if (resumePending_) return;
-    // Until the resumed song has reached its place, the player's position is not yet it.
+    // A resumed song answers its kept position until it is there; none while it is being opened.
     const double at = window_.MP3播放器.currentPosition();
-    if (at >= 0 && !resumeSeek_.isActive()) lastPosition_ = at;
+    if (at >= 0) lastPosition_ = at;
     work_.Run(
         [store = store_, session = KeptSession{queue_.songs(), current_, lastPosition_}] {
             return store.Save(session);
@@ -276,21 +267,15 @@ void QueueControl::PlayPausedAt(const QueuedSong& queued, double position) {
                        }
                        state_.nowPlayingTitle = ShownTitle(song);
                        window_.搜索框->ShowSongText(QString::fromStdString(state_.nowPlayingTitle));
-                       MediaPlayer& player = window_.MP3播放器;
-                       player.setURL(location.address);
-                       player.pause();
+                       window_.MP3播放器.cue(location.address, position, song.length);
                        source_.SongStarted(song);
                        lastPosition_ = position;
-                       resumeAt_ = position;
-                       resumeTries_ = 0;
-                       if (position > 0) resumeSeek_.start();
                    });
 }
 
 void QueueControl::Stop() {
     saveSoon_.stop();
     keepPosition_.stop();
-    resumeSeek_.stop();
     reader_.DropAll();
     work_.Drop();
     work_.Wait();

@@ -94,9 +94,6 @@ class QueueControl {
     bool resumePending_ = false;
     QTimer saveSoon_;
     QTimer keepPosition_;
-    QTimer resumeSeek_;
-    double resumeAt_ = 0;
-    int resumeTries_ = 0;
     CommonDialog playlistDialog_;
     FileReader reader_{[this](uint64_t id, const FileBatch& batch) { Land(id, batch); }};
     // Last: it waits for its jobs before the rest goes.

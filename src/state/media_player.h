@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,20 @@ enum PlayState : int {
     Last = 12,
 };
 
+// "MM:SS" (minutes zero-padded), or "H:MM:SS" from one hour on; fractions of a second are dropped
+// and anything negative or not finite counts as zero.
+inline std::string FormatClock(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
+    const auto total = static_cast<long long>(std::floor(seconds));
+    const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
+    char text[40];
+    if (h > 0)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+    else
+        std::snprintf(text, sizeof text, "%02lld:%02lld", m, s);
+    return text;
+}
+
 // The media player as the program sees it: a URL that starts playback when written, a play state
 // reported through PlayStateChange, and the operations of its sub-objects. One real implementation
 // (libmpv) and a fake in the tests.
@@ -36,6 +52,11 @@ class MediaPlayer : public QObject {
     // Loads a local path or an http/https address and starts playing it; any text is accepted.
     virtual void setURL(const std::string& url) = 0;
     virtual int playState() const = 0;
+    // Opens `url` paused at `seconds`, as setURL, pause and a seek there would: until the seek
+    // has landed the position answered is `seconds`, and Seeked follows its landing. `length`
+    // (negative when unknown) is what the caller knows of the medium's; a player that holds the
+    // medium unopened until it has to play answers it meanwhile.
+    virtual void cue(const std::string& url, double seconds, double length) = 0;
 
     // controls
     virtual void play() = 0;

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 #include "playback/lazy_player.h"
 #include "support/audio_files.h"
@@ -25,6 +26,10 @@ class TestLazyPlayer : public QObject {
   private slots:
     void initTestCase();
 
+    // First: nothing may have loaded the module before it.
+    void holdsCuedMediumWithoutEngine();
+    void opensHeldMediumWhenNeeded_data();
+    void opensHeldMediumWhenNeeded();
     void staysFreshWithoutLoadingEngine();
     void forwardsEngineStates_data();
     void forwardsEngineStates();
@@ -45,8 +50,72 @@ void TestLazyPlayer::initTestCase() {
     WriteFile(tone_, MakeSineWav(0.5));
 }
 
-void TestLazyPlayer::staysFreshWithoutLoadingEngine() {
+// A song resumed paused at start is answered from what was cued, without mapping the engine; the
+// first play opens it and plays from the kept second.
+void TestLazyPlayer::holdsCuedMediumWithoutEngine() {
+    const std::string longTone = dir_.filePath("cued.wav").toStdString();
+    WriteFile(longTone, MakeSineWav(5));
     QVERIFY(!Mapped("libmpv"));
+    LazyPlayer player(PLAYER_MODULE, "null");
+    QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
+    player.cue(longTone, 2.5, 5);
+    player.pause();
+    player.prepareNext(tone_);
+    QCOMPARE(player.playState(), int(Paused));
+    QCOMPARE(player.URL(), longTone);
+    QCOMPARE(player.getItemInfo("SourceURL"), longTone);
+    QCOMPARE(player.currentPosition(), 2.5);
+    QCOMPARE(player.currentPositionString(), std::string("00:02"));
+    QCOMPARE(player.mediaLength(), 5.0);
+    QCOMPARE(player.durationString(), std::string("00:05"));
+    QCOMPARE(player.failure(), std::string());
+    QCOMPARE(Recorded(spy), States{Paused});
+    QVERIFY(!player.engineLoaded());
+    QVERIFY(!Mapped("libmpv"));
+
+    player.play();
+    QVERIFY(player.engineLoaded());
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Playing), kTimeout);
+    const double at = player.currentPosition();
+    QVERIFY2(at >= 2.4 && at < 3.5, std::to_string(at).c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), int(Stopped), kTimeout);
+    QCOMPARE(Recorded(spy).first(), int(Paused));
+    QCOMPARE(Recorded(spy).last(), int(Stopped));
+}
+
+void TestLazyPlayer::opensHeldMediumWhenNeeded_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<double>("position");  // negative: none
+    QTest::newRow("seek: stays paused there") << "seek" << int(Paused) << 3.0;
+    QTest::newRow("stop, then play: from its start") << "stop play" << int(Playing) << 0.0;
+    QTest::newRow("new address: plays it") << "address" << int(Playing) << 0.0;
+    QTest::newRow("stop: nothing opened") << "stop" << int(Stopped) << -1.0;
+}
+
+// Whatever needs the medium open loads the engine; a stop or a new address drops what was held.
+void TestLazyPlayer::opensHeldMediumWhenNeeded() {
+    QFETCH(QString, command);
+    QFETCH(int, state);
+    QFETCH(double, position);
+    const std::string longTone = dir_.filePath("held.wav").toStdString();
+    WriteFile(longTone, MakeSineWav(5));
+    LazyPlayer player(PLAYER_MODULE, "null");
+    player.cue(longTone, 2, 5);
+    QSignalSpy seeked(&player, &MediaPlayer::Seeked);
+    if (command == "seek") QVERIFY(player.seek(3));
+    if (command.startsWith("stop")) player.stop();
+    if (command.endsWith("play")) player.play();
+    if (command == "address") player.setURL(tone_);
+    QCOMPARE(player.engineLoaded(), command != "stop");
+    QTRY_COMPARE_WITH_TIMEOUT(player.playState(), state, kTimeout);
+    if (command == "seek") QTRY_COMPARE_WITH_TIMEOUT(seeked.count(), 1, kTimeout);
+    const double at = player.currentPosition();
+    QVERIFY2(std::abs(at - position) < 0.5, std::to_string(at).c_str());
+    if (command == "address") QCOMPARE(player.URL(), tone_);
+}
+
+void TestLazyPlayer::staysFreshWithoutLoadingEngine() {
     LazyPlayer player(PLAYER_MODULE, "null");
     QSignalSpy spy(&player, &MediaPlayer::PlayStateChange);
     player.play();
@@ -64,7 +133,6 @@ void TestLazyPlayer::staysFreshWithoutLoadingEngine() {
     QCOMPARE(player.getItemInfo("FileType"), std::string());
     QCOMPARE(spy.count(), 0);
     QVERIFY(!player.engineLoaded());
-    QVERIFY(!Mapped("libmpv"));
 
     player.setURL(tone_);
     QVERIFY(player.engineLoaded());

@@ -33,6 +33,7 @@ class TestQueueControl : public QObject {
     void playlistsOpenedJoinTheQueue();
     void queueWindowKeys();
     void sessionSongsGoneAreToldAndDropped();
+    void keptSongIsCuedWhereItWas();
 
   private:
     std::string Song(const std::string& name) {
@@ -160,6 +161,20 @@ void TestQueueControl::sessionSongsGoneAreToldAndDropped() {
     QVERIFY(notices.lastBody("未加入播放队列").contains("2 项"));
     QTRY_COMPARE_WITH_TIMEOUT(control.store().Load()->queue.size(), size_t(1), kTimeoutMs);
     QVERIFY(!control.store().Load()->song);
+}
+
+// The kept song is handed to the player paused at its position, with the length the session
+// knows, so that a player holding it unopened can show both.
+void TestQueueControl::keptSongIsCuedWhereItWas() {
+    AppHarness h;
+    QueueControl& control = h.app->queueControl;
+    const std::string last = Song("last.wav");
+    const QueuedSong kept{SongRef{{}, "last", {}, {}, -1, 61, last}, "本地文件"};
+    QCOMPARE(control.store().Save({{}, kept, 42}), std::string());
+    control.Resume(true);
+    QTRY_COMPARE_WITH_TIMEOUT(h.player.urls, std::vector<std::string>{last}, kTimeoutMs);
+    QCOMPARE(h.player.cued, (std::pair<double, double>{42, 61}));
+    QCOMPARE(h.state().nowPlayingTitle, std::string("last"));
 }
 
 QTEST_MAIN(TestQueueControl)

@@ -20,6 +20,7 @@
 #include "support/audio_files.h"
 #include "support/files.h"
 #include "support/http_fixture.h"
+#include "support/mapped_objects.h"
 
 namespace {
 
@@ -157,11 +158,15 @@ void TestQueueProgram::queueHandedOverAndKeptThroughAKill() {
     QCOMPARE(mpris.Url(), FileUrl(heard));
     QTRY_VERIFY_WITH_TIMEOUT(std::abs(mpris.Position() - kept.position) < 0.5, kTimeout);
     QCOMPARE(mpris.Status(), QString("Paused"));
+    // Shown paused without the player's engine: it is loaded when something plays.
+    const QByteArray pid = QByteArray::number(again.processId());
+    QVERIFY(!Mapped("libmpv", pid));
 
     // The queue came back: the next song is its first.
     mpris.Call("org.mpris.MediaPlayer2.Player", "Next");
     QTRY_COMPARE_WITH_TIMEOUT(mpris.Url(), FileUrl(next), kTimeout);
     QTRY_COMPARE_WITH_TIMEOUT(mpris.Status(), QString("Playing"), kTimeout);
+    QVERIFY(Mapped("libmpv", pid));
     QTRY_COMPARE_WITH_TIMEOUT(Session().queue, QStringList{later}, kTimeout);
 
     mpris.Call("org.mpris.MediaPlayer2", "Quit");

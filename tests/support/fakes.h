@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sound/mixer.h"
@@ -129,6 +130,12 @@ class FakePlayer : public MediaPlayer {
         urls.push_back(u);
     }
     int playState() const override { return state; }
+    // As setURL and pause; what was cued is kept for the test.
+    void cue(const std::string& u, double seconds, double length) override {
+        setURL(u);
+        calls.push_back("pause");
+        cued = {seconds, length};
+    }
     void play() override {
         prepared.clear();
         calls.push_back("play");
@@ -196,6 +203,7 @@ class FakePlayer : public MediaPlayer {
     std::string position, duration;
     double positionSeconds = -1, lengthSeconds = -1;
     std::vector<double> seeks;
+    std::pair<double, double> cued{-1, -1};  // position and length
     int download = 0, buffering = 0, band = 0;
     std::vector<int> balances;
     std::vector<ReplayGainSetting> replayGains;
