@@ -272,7 +272,12 @@ void SubsonicCatalogue::LoadChart(const std::string& listId) {
             Params years;
             if (chart.fromYear > 0) years.emplace_back("fromYear", std::to_string(chart.fromYear));
             if (chart.toYear > 0) years.emplace_back("toYear", std::to_string(chart.toYear));
-            return RandomSongs(Gather(chart.limit, 1), years, show);
+            const GatheringPtr g = Gather(chart.limit, kRequestBudget);
+            if (chart.words.empty()) return RandomSongs(g, years, show);
+            return MatchingGenres(g, chart.words, [this, years, show](const GatheringPtr& all) {
+                if (all->Finished()) return show(all);
+                RandomSongs(all, years, show);
+            });
         }
         case SubsonicChart::Newest: {
             const GatheringPtr g = Gather(chart.limit, kRequestBudget);
@@ -284,19 +289,8 @@ void SubsonicCatalogue::LoadChart(const std::string& listId) {
                     AlbumSongs(g, {ids.begin(), ids.end()}, show);
                 });
         }
-        case SubsonicChart::Genres: {
-            const GatheringPtr g = Gather(chart.limit, kRequestBudget);
-            return Ask(g, "getGenres", {}, [this, g, chart, show](const QJsonObject& response) {
-                std::deque<std::string> matching;
-                for (const QJsonValue& item :
-                     SubsonicItems(response.value("genres").toObject().value("genre"))) {
-                    const std::string name =
-                        item.toObject().value("value").toString().toStdString();
-                    if (ContainsAnyWord(name, chart.words)) matching.push_back(name);
-                }
-                GenreSongs(g, std::move(matching), 0, show);
-            });
-        }
+        case SubsonicChart::Genres:
+            return MatchingGenres(Gather(chart.limit, kRequestBudget), chart.words, show);
         case SubsonicChart::Filtered:
             return ScanCatalogue(
                 Gather(chart.limit, kFilteredPages),
@@ -321,6 +315,19 @@ void SubsonicCatalogue::RandomSongs(const GatheringPtr& g, Params params, Done d
     Ask(g, "getRandomSongs", params, [g, done](const QJsonObject& response) {
         g->Add(SubsonicItems(response.value("randomSongs").toObject().value("song")));
         done(g);
+    });
+}
+
+void SubsonicCatalogue::MatchingGenres(const GatheringPtr& g, const std::vector<std::string>& words,
+                                       Done done) {
+    Ask(g, "getGenres", {}, [this, g, words, done](const QJsonObject& response) {
+        std::deque<std::string> matching;
+        for (const QJsonValue& item :
+             SubsonicItems(response.value("genres").toObject().value("genre"))) {
+            const std::string name = item.toObject().value("value").toString().toStdString();
+            if (ContainsAnyWord(name, words)) matching.push_back(name);
+        }
+        GenreSongs(g, std::move(matching), 0, done);
     });
 }
 

@@ -68,6 +68,8 @@ class SubsonicCatalogue : public QObject, public CatalogueSource {
     void ArtistAlbums(const GatheringPtr& g, std::deque<std::string> artists,
                       std::deque<std::string> albums, Done done);
     void AlbumSongs(const GatheringPtr& g, std::deque<std::string> albums, Done done);
+    // The songs of every server genre whose name contains one of `words`.
+    void MatchingGenres(const GatheringPtr& g, const std::vector<std::string>& words, Done done);
     void GenreSongs(const GatheringPtr& g, std::deque<std::string> genres, size_t offset,
                     Done done);
     // The catalogue's songs that `keep` accepts, from `offset` on, reading at most `pagesLeft`

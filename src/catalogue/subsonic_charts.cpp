@@ -26,26 +26,27 @@ SubsonicChart::Script ScriptOf(catalogue::Script script) {
     return Chart::Han;
 }
 
-// The nearest calls to a rule of the chart table. A chart of years takes its first line's years.
+// The nearest calls to a rule of the chart table. A chart of years takes its first line's years
+// and the genres of its other lines.
 Chart ChartOf(const catalogue::ChartRule& rule) {
     Chart chart;
     chart.limit = rule.limit;
     if (rule.newest) return chart.kind = Chart::Newest, chart;
     bool genresOnly = true;
+    bool years = false;
     for (const catalogue::ChartLine& line : rule.lines) {
         if (line.all) return chart.kind = Chart::Random, chart;
-        if (line.yearFrom != 0 || line.yearTo != 0) {
-            chart.kind = Chart::Years;
+        if (!years && (line.yearFrom != 0 || line.yearTo != 0)) {
+            years = true;
             chart.fromYear = line.yearFrom;
             chart.toYear = line.yearTo;
-            return chart;
         }
         chart.words.insert(chart.words.end(), line.genres.begin(), line.genres.end());
         chart.singerWords.insert(chart.singerWords.end(), line.singers.begin(), line.singers.end());
         if (line.hasScript) chart.scripts.push_back(ScriptOf(line.script));
         genresOnly = genresOnly && !line.hasScript && line.singers.empty();
     }
-    chart.kind = genresOnly ? Chart::Genres : Chart::Filtered;
+    chart.kind = years ? Chart::Years : genresOnly ? Chart::Genres : Chart::Filtered;
     return chart;
 }
 

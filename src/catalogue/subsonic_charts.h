@@ -6,7 +6,8 @@
 // What each chart of the list menu means on a Subsonic server, the nearest calls to the chart
 // table of the catalogue service:
 // - Genres: the songs of every server genre whose name contains one of `words`;
-// - Years: random songs from the years given (0 = open);
+// - Years: the songs of the genres named by `words`, then random songs from the years given
+//   (0 = open);
 // - Newest: the songs of the newest albums;
 // - Random: random songs of the whole catalogue;
 // - Filtered: pages of the whole catalogue kept where the title or singer is written in one of

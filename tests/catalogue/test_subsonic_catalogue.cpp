@@ -553,9 +553,10 @@ void TestSubsonicCatalogue::chartsAskTheNearestCalls_data() {
         << "1" << QStringList{"search3"} << QStringList{"月亮代表我的心", "小城故事", "夜曲"};
     QTest::newRow("Western: by script")
         << "112" << QStringList{"search3"} << QStringList{"Yesterday", "Hey Jude"};
-    QTest::newRow("old songs: years")
-        << "107" << QStringList{"getRandomSongs"}
-        << QStringList{"月亮代表我的心", "小城故事", "Yesterday", "Hey Jude"};
+    // The oldies genre first, whatever its years, then old songs at random.
+    QTest::newRow("old songs: genre and years")
+        << "107" << QStringList{"getGenres", "getSongsByGenre", "getRandomSongs"}
+        << QStringList{"Retro Love", "月亮代表我的心", "小城故事", "Yesterday", "Hey Jude"};
     QTest::newRow("newest: albums")
         << "2" << QStringList{"getAlbumList2", "getAlbum", "getAlbum", "getAlbum",
                               "getAlbum",      "getAlbum", "getAlbum"}
@@ -570,6 +571,8 @@ void TestSubsonicCatalogue::chartsAskTheNearestCalls() {
     QFETCH(QStringList, methods);
     QFETCH(QStringList, titles);
     ServerCase c;
+    if (listId == "107")
+        c.server.songs.push_back({"9f1c-77", "Retro Love", "Nova", "Retro", "Oldies", "mp3", 2005});
     c.search("夜曲");  // settles the login, so that only the chart's own calls follow
     c.h.fixture.clearTargets();
     c.h.app->lists.LoadChartList(listId.toStdString());
