@@ -191,8 +191,9 @@ void QueueControl::OnSongStarted(const SongRef& song) {
 
 void QueueControl::SaveSession() {
     saveSoon_.stop();
-    // The kept session is not written over before it has been read back.
-    if (resumePending_) return;
+    // The kept session is not written over before it has been read back: a program ended before
+    // its start-up finished would leave an empty one.
+    if (!sessionRead_ || resumePending_) return;
     // A resumed song answers its kept position until it is there; none while it is being opened.
     const double at = window_.MP3播放器.currentPosition();
     if (at >= 0) lastPosition_ = at;
@@ -238,6 +239,7 @@ void QueueControl::Resume(bool withSong) {
 
 void QueueControl::LandSession(SessionRead read, bool withSong) {
     resumePending_ = false;
+    sessionRead_ = true;
     if (!read.setAside.isEmpty()) notices_.SessionSetAside(read.setAside.toStdString());
     if (read.session) {
         notices_.NotQueued(read.gone);

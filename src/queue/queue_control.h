@@ -92,6 +92,7 @@ class QueueControl {
     double lastPosition_ = 0;
     bool keepFailureTold_ = false;
     bool resumePending_ = false;
+    bool sessionRead_ = false;
     QTimer saveSoon_;
     QTimer keepPosition_;
     CommonDialog playlistDialog_;

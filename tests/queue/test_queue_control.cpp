@@ -33,6 +33,7 @@ class TestQueueControl : public QObject {
     void playlistsOpenedJoinTheQueue();
     void queueWindowKeys();
     void sessionSongsGoneAreToldAndDropped();
+    void endedBeforeStartUpKeepsTheSession();
     void keptSongIsCuedWhereItWas();
 
   private:
@@ -161,6 +162,21 @@ void TestQueueControl::sessionSongsGoneAreToldAndDropped() {
     QVERIFY(notices.lastBody("未加入播放队列").contains("2 项"));
     QTRY_COMPARE_WITH_TIMEOUT(control.store().Load()->queue.size(), size_t(1), kTimeoutMs);
     QVERIFY(!control.store().Load()->song);
+}
+
+// A program ended before its start-up read the kept session back leaves that session as it was,
+// not an empty one in its place.
+void TestQueueControl::endedBeforeStartUpKeepsTheSession() {
+    AppHarness h;
+    const std::string kept = Song("kept.wav");
+    const QueuedSong song{SongRef{{}, "kept", {}, {}, -1, -1, kept}, "本地文件"};
+    QCOMPARE(h.app->queueControl.store().Save({{song}, song, 7}), std::string());
+    h.app->RunCleanup();
+    const std::optional<KeptSession> after = h.app->queueControl.store().Load();
+    QVERIFY(after);
+    QCOMPARE(after->queue.size(), size_t(1));
+    QVERIFY(after->song);
+    QCOMPARE(after->position, 7.0);
 }
 
 // The kept song is handed to the player paused at its position, with the length the session

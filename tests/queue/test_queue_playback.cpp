@@ -78,6 +78,8 @@ void TestQueuePlayback::resumesPausedWhereItWas() {
         MpvPlayer player("null");
         AppHarness h(&player);
         h.app->OnMainWindowCreated();
+        h.app->ResumeSession(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.app->queueControl.Resuming(), kTimeoutMs);
         h.app->queueControl.Enqueue({Song("later.wav", 1)});
         QTRY_COMPARE_WITH_TIMEOUT(h.app->queueControl.queue().size(), 1, kTimeoutMs);
         h.app->transport.AddLocalFiles({song});
