@@ -59,7 +59,8 @@ class TestExit : public QObject {
         AppHarness h;
         h.app->queueControl.ShowWindow();
         QWidget& queue = h.app->queueControl.queueWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(&queue));
+        queue.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&queue));
         QTest::keyClick(&queue, Qt::Key_Q, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(h.quits, 1, kTimeoutMs);
     }
