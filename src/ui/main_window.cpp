@@ -341,8 +341,6 @@ void MainWindow::CreateKeys() {
     均衡器键 = key(Qt::CTRL | Qt::Key_E, "均衡器键");
     下载键 = key(Qt::CTRL | Qt::Key_D, "下载键");
     退出键 = key(Qt::CTRL | Qt::Key_Q, "退出键");
-    // Also from the program's other windows (the queue, 曲库, the equaliser), as players do.
-    退出键->setContext(Qt::ApplicationShortcut);
     曲库键 = key(Qt::CTRL | Qt::Key_B, "曲库键");
     菜单键 = key(Qt::Key_Menu, "菜单键");
     上档F10键 = key(Qt::SHIFT | Qt::Key_F10, "上档F10键");

@@ -13,7 +13,6 @@
 #include "app/exit_paths.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
-#include "queue/queue_window.h"
 #include "support/app_harness.h"
 #include "support/audio_files.h"
 #include "support/download_controls.h"
@@ -52,17 +51,6 @@ class TestExit : public QObject {
         QTest::newRow("the 关闭 button") << "close button";
         QTest::newRow("the tray's 退出 item") << "tray exit item";
         QTest::newRow("the desktop's close request") << "desktop close";
-    }
-
-    // Ctrl+Q ends the program from its other windows too.
-    void ctrlQFromTheQueueWindow() {
-        AppHarness h;
-        h.app->queueControl.ShowWindow();
-        QWidget& queue = h.app->queueControl.queueWindow();
-        queue.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&queue));
-        QTest::keyClick(&queue, Qt::Key_Q, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(h.quits, 1, kTimeoutMs);
     }
 
     // A way out queued in the same loop pass as a tick of every display timer and a transfer
