@@ -175,8 +175,10 @@ void LazyPlayer::setEqualiser(const Equalisation& equalisation) {
         equalisation_ = equalisation;
 }
 
+// A held medium is not being received: nothing to tell of it yet.
 int LazyPlayer::downloadProgress() const {
-    return engine_ ? engine_->downloadProgress() : 0;
+    if (engine_) return engine_->downloadProgress();
+    return held_ ? -1 : 0;
 }
 
 int LazyPlayer::bufferingProgress() const {

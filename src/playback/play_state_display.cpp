@@ -61,7 +61,9 @@ void PlayStateDisplay::OnPlayStateChange() {
     MediaPlayer& player = window_.MP3播放器;
     const int playState = player.playState();
     if (playState < 0 || playState > 12) return;
-    if (playState == Playing) state_.currentMedia = ObtainCurrentMedia(player);
+    // A medium may come paused without having played: a song kept from the last run.
+    if (playState == Playing || (playState == Paused && !state_.currentMedia))
+        state_.currentMedia = ObtainCurrentMedia(player);
     const StateRow& row = kRows[playState];
     SetTimer(window_.缓冲时钟, row.buffering);
     SetTimer(window_.实时时钟, row.position);
@@ -82,6 +84,8 @@ void PlayStateDisplay::OnPlayStateChange() {
     SetItem(window_.属性项, row.propertiesItem);
     // Ready holds nothing (a failed or empty load): the last song's time goes with it.
     if (playState == Ready) window_.进度透明标签->setCaption(kNothingPlays);
+    // The clock stops while paused: where it stopped is shown once.
+    if (playState == Paused) ShowPlayPosition();
     ShowSeekLine();
 }
 
@@ -113,6 +117,10 @@ void PlayStateDisplay::ShowNetworkProgress() {
     if (!state_.playerNetwork) return;
     const PlayerNetwork& network = *state_.playerNetwork;
     const int progress = network.downloadProgress();
+    if (progress < 0) {
+        window_.播放下载时钟->setInterval(0);
+        return;
+    }
     const int bandWidth = network.bandWidth();
     if (progress == 100 && bandWidth == 0) {
         window_.播放下载时钟->setInterval(0);

@@ -73,6 +73,21 @@ int PlayQueue::IndexOf(const SongRef& song) const {
     return -1;
 }
 
+void PlayQueue::SetFile(const SongRef& song, const SongRef& found) {
+    bool set = false;
+    for (int row = 0; row < size(); ++row) {
+        QueuedSong& queued = songs_[row];
+        if (!queued.file.empty() || !SameSong(queued.song, song)) continue;
+        queued.file = found.path;
+        if (queued.song.length < 0 && found.length > 0) {
+            queued.song.length = found.length;
+            emit dataChanged(index(row, kLength), index(row, kLength));
+        }
+        set = true;
+    }
+    if (set) emit changed();
+}
+
 std::optional<SongRef> PlayQueue::First() const {
     if (songs_.empty()) return std::nullopt;
     return songs_.front().song;

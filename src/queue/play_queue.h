@@ -12,6 +12,8 @@
 struct QueuedSong {
     SongRef song;
     std::string origin;  // as the window shows it: 本地文件, 网络地址, or the catalogue's name
+    // A catalogue song's file where it is the user's own (empty: not known): a playlist names it.
+    std::string file{};
 };
 
 // "本地文件" or "网络地址" by the song's path; empty for a catalogue's song.
@@ -38,6 +40,9 @@ class PlayQueue : public QAbstractTableModel, public UpNext {
     // Replaces the whole queue (a session read back).
     void Reset(std::vector<QueuedSong> songs);
     int IndexOf(const SongRef& song) const;
+    // Every queued `song` not yet knowing its file gets `found`'s, and its length where the
+    // queue has none.
+    void SetFile(const SongRef& song, const SongRef& found);
     // Takes the song at `row` out of the queue.
     QueuedSong Take(int row);
 

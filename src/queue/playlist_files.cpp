@@ -288,11 +288,11 @@ QByteArray M3u8(const fs::path& folder, const std::vector<QueuedSong>& songs, in
     QByteArray text = "#EXTM3U\n";
     for (const QueuedSong& queued : songs) {
         const SongRef& song = queued.song;
-        if (song.path.empty()) {
+        std::string location = song.path.empty() ? queued.file : song.path;
+        if (location.empty()) {
             ++leftOut;
             continue;
         }
-        std::string location = song.path;
         if (!IsWebAddress(location)) {
             // Beside the playlist or below it: relative, so that the folder can move as one.
             const fs::path relative = fs::path(location).lexically_relative(folder);

@@ -87,6 +87,7 @@ void QueueControl::AddSongs(const std::vector<SongRef>& songs) {
     for (const SongRef& song : songs) {
         const std::string origin = OriginOfPath(song.path);
         queued.push_back({song, origin.empty() ? catalogueName_ : origin});
+        songFiles_.Find(song, [this, song](const SongRef& found) { queue_.SetFile(song, found); });
     }
     queue_.Append(std::move(queued));
 }

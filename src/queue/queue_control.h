@@ -11,6 +11,7 @@
 #include "queue/play_queue.h"
 #include "queue/serial_work.h"
 #include "queue/session_store.h"
+#include "queue/song_files.h"
 #include "ui/dialogs.h"
 
 struct AppState;
@@ -86,6 +87,7 @@ class QueueControl {
     QueueWindow* window_queue_;
     PlayHistory history_;
     SessionStore store_;
+    SongFiles songFiles_{source_};
     std::string catalogueName_ = "曲库";
     std::optional<QueuedSong> current_;
     std::optional<SongRef> backTo_;  // a previous song on its way: not pushed again

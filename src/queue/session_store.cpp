@@ -25,9 +25,13 @@ QJsonObject ToJson(const QueuedSong& queued) {
     text("singer", song.singer);
     text("suffix", song.suffix);
     // A path's bytes need not be UTF-8: kept percent-encoded.
-    if (!song.path.empty())
-        object["path"] =
-            QString::fromLatin1(QByteArray::fromStdString(song.path).toPercentEncoding("/:"));
+    const auto path = [&object](const char* key, const std::string& value) {
+        if (!value.empty())
+            object[key] =
+                QString::fromLatin1(QByteArray::fromStdString(value).toPercentEncoding("/:"));
+    };
+    path("path", song.path);
+    path("file", queued.file);
     if (song.size >= 0) object["size"] = static_cast<double>(song.size);
     if (song.length >= 0) object["length"] = song.length;
     return object;
@@ -43,7 +47,11 @@ std::optional<QueuedSong> FromJson(const QJsonValue& value) {
     song.id = object["id"].toString().toStdString();
     song.singer = object["singer"].toString().toStdString();
     song.suffix = object["suffix"].toString().toStdString();
-    song.path = QByteArray::fromPercentEncoding(object["path"].toString().toLatin1()).toStdString();
+    const auto path = [&object](const char* key) {
+        return QByteArray::fromPercentEncoding(object[key].toString().toLatin1()).toStdString();
+    };
+    song.path = path("path");
+    queued.file = path("file");
     song.size = static_cast<int64_t>(object["size"].toDouble(-1));
     song.length = object["length"].toDouble(-1);
     queued.origin = object["origin"].toString().toStdString();

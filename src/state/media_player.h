@@ -80,7 +80,7 @@ class MediaPlayer : public QObject {
     // alone; a load without one is a song on its own with nothing reported.
     virtual void setSongGain(const std::string& url, const SongGain& gain) = 0;
 
-    // network
+    // network; a progress of -1: nothing is being received (a medium held unopened)
     virtual int downloadProgress() const = 0;
     virtual int bufferingProgress() const = 0;
     virtual int bandWidth() const = 0;

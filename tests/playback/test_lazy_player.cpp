@@ -68,6 +68,7 @@ void TestLazyPlayer::holdsCuedMediumWithoutEngine() {
     QCOMPARE(player.currentPositionString(), std::string("00:02"));
     QCOMPARE(player.mediaLength(), 5.0);
     QCOMPARE(player.durationString(), std::string("00:05"));
+    QCOMPARE(player.downloadProgress(), -1);
     QCOMPARE(player.failure(), std::string());
     QCOMPARE(Recorded(spy), States{Paused});
     QVERIFY(!player.engineLoaded());

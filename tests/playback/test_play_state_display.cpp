@@ -64,6 +64,7 @@ class TestPlayStateDisplay : public QObject {
     void showsPlayPosition();
     void showsBuffering_data();
     void showsBuffering();
+    void showsMediumPausedBeforeItPlayed();
     void timersDriveTheDisplays();
 };
 
@@ -227,6 +228,23 @@ void TestPlayStateDisplay::showsPlayPosition() {
     h.player.report(Playing);
     h.app->playStateDisplay.ShowPlayPosition();
     QCOMPARE(QString::fromStdString(h.window().进度透明标签->caption()), caption);
+}
+
+// A song kept from the last run comes paused, held unopened: its second and length show at once,
+// and nothing claims to be received.
+void TestPlayStateDisplay::showsMediumPausedBeforeItPlayed() {
+    AppHarness h;
+    h.app->OnMainWindowCreated();
+    QVERIFY(h.drain());
+    const std::string before = h.window().播放下载标签->caption();
+    h.player.position = "00:42";
+    h.player.duration = "01:01";
+    h.player.download = -1;
+    h.player.report(Paused);
+    QCOMPARE(h.window().进度透明标签->caption(), std::string("00:42/01:01"));
+    h.app->playStateDisplay.ShowNetworkProgress();
+    QCOMPARE(h.window().播放下载标签->caption(), before);
+    QCOMPARE(h.window().播放下载时钟->interval(), 0);
 }
 
 void TestPlayStateDisplay::showsBuffering_data() {

@@ -27,6 +27,7 @@ void TestSessionStore::keepsWhatWasSaved() {
         {SongRef{{}, "café", {}, "wav", 10, 1.5, "/m/caf\xe9 %.wav"}, "本地文件"},
         {SongRef{"so-1", "歌", "歌手", "mp3", -1, -1, {}}, "曲库:https://music.example"},
         {SongRef{{}, "live", {}, {}, -1, -1, "https://radio.example/a?b=1"}, "网络地址"},
+        {SongRef{{}, "own", "歌手", {}, -1, -1, {}}, "曲库", "/m/own \xff.flac"},
     };
     session.song = session.queue[1];
     session.position = 83.25;
@@ -36,8 +37,8 @@ void TestSessionStore::keepsWhatWasSaved() {
     const std::optional<KeptSession> back = store.Load(&setAside);
     QVERIFY(back);
     QVERIFY(setAside.isEmpty());
-    QCOMPARE(back->queue.size(), size_t(3));
-    for (size_t i = 0; i < 3; ++i) {
+    QCOMPARE(back->queue.size(), session.queue.size());
+    for (size_t i = 0; i < session.queue.size(); ++i) {
         const SongRef &a = back->queue[i].song, &b = session.queue[i].song;
         QCOMPARE(a.path, b.path);
         QCOMPARE(a.id, b.id);
@@ -45,6 +46,7 @@ void TestSessionStore::keepsWhatWasSaved() {
         QCOMPARE(a.singer, b.singer);
         QCOMPARE(a.length, b.length);
         QCOMPARE(back->queue[i].origin, session.queue[i].origin);
+        QCOMPARE(back->queue[i].file, session.queue[i].file);
     }
     QVERIFY(back->song);
     QCOMPARE(back->song->song.id, std::string("so-1"));

@@ -349,6 +349,32 @@ class TestBundledCatalogue : public QObject {
         QVERIFY2(text.find("/m/") == std::string::npos, text.c_str());
     }
 
+    // Songs of the user's own music queued from the list learn their files, so that a playlist
+    // saved beside the music names them (relative to it) and another player can open it.
+    void queuedOwnSongsNameTheirFilesInAPlaylist() {
+        Client& c = *client_;
+        QueueControl& queue = c.app.queueControl;
+        for (const char* title : {"Lan Yue", "星光 小路"}) {
+            c.SelectTitle(title);
+            c.app.window.加入队列项->choose();
+        }
+        const auto known = [&queue] {
+            const auto& songs = queue.queue().songs();
+            return songs.size() == 2 && !songs[0].file.empty() && !songs[1].file.empty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(known(), kServiceTimeout);
+        const fs::path playlist = fs::canonical(library_) / "mine.m3u8";
+        c.dialogs.answers.push_back({true, playlist.string()});
+        queue.SavePlaylistDialog();
+        queue.queue().Clear();
+        // (The second song's length is left out: an earlier case rewrote its file.)
+        const QStringList lines = QString::fromStdString(ReadFile(playlist)).split('\n');
+        QCOMPARE(lines.mid(0, 3),
+                 QStringList({"#EXTM3U", "#EXTINF:4,Mo Qi - Lan Yue", "river.wav"}));
+        QCOMPARE(lines.value(4), QString("sub/星光.wav"));
+        fs::remove(playlist);
+    }
+
     void stopLeavesNoProcess() {
         Client c(folder());
         QTRY_VERIFY_WITH_TIMEOUT(c.bundled.service().processId() > 0, kServiceTimeout);
