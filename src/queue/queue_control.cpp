@@ -49,7 +49,7 @@ QueueControl::QueueControl(AppState& state, MainWindow& window, CatalogueSource&
     QObject::connect(&queue_, &PlayQueue::changed, [this] { ScheduleSave(); });
     keepPosition_.setInterval(kKeepPositionMs);
     QObject::connect(&keepPosition_, &QTimer::timeout, [this] {
-        if (window_.MP3播放器.playState() == Playing) SaveSession();
+        if (window_.MP3播放器.playState() == Playing) SavePosition();
     });
     keepPosition_.start();
     QueueTable* table = window_queue_->table();
@@ -202,11 +202,23 @@ void QueueControl::SaveSession() {
         [store = store_, session = KeptSession{queue_.songs(), current_, lastPosition_}] {
             return store.Save(session);
         },
-        [this](const std::string& failure) {
-            // Told once a run: the next write fails for the same reason.
-            if (!failure.empty() && !std::exchange(keepFailureTold_, true))
-                notices_.SessionNotKept(store_.Location().toStdString(), failure);
-        });
+        [this](const std::string& failure) { TellNotKept(failure); });
+}
+
+// Only where the song is: a long queue is not written again every few seconds.
+void QueueControl::SavePosition() {
+    if (saveSoon_.isActive() || !sessionRead_ || resumePending_ || !current_) return;
+    const double at = window_.MP3播放器.currentPosition();
+    if (at < 0) return;
+    lastPosition_ = at;
+    work_.Run([store = store_, song = *current_, at] { return store.SavePosition(song, at); },
+              [this](const std::string& failure) { TellNotKept(failure); });
+}
+
+void QueueControl::TellNotKept(const std::string& failure) {
+    // Told once a run: the next write fails for the same reason.
+    if (!failure.empty() && !std::exchange(keepFailureTold_, true))
+        notices_.SessionNotKept(store_.Location().toStdString(), failure);
 }
 
 // The kept session as read back, its local songs checked.

@@ -73,6 +73,8 @@ class QueueControl {
     void Land(uint64_t id, const FileBatch& batch);
     void LandSession(SessionRead read, bool withSong);
     void ScheduleSave() { saveSoon_.start(); }
+    void SavePosition();
+    void TellNotKept(const std::string& failure);
     void PlayPausedAt(const QueuedSong& song, double position);
     bool SomethingLoaded() const;
 

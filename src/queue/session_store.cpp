@@ -11,6 +11,7 @@
 namespace {
 
 constexpr char kFormat[] = "tamboro-session";
+constexpr char kPositionFormat[] = "tamboro-position";
 constexpr int kVersion = 1;
 constexpr qint64 kMaxSessionBytes = 64 << 20;
 
@@ -79,6 +80,20 @@ std::optional<KeptSession> Parse(const QByteArray& bytes) {
     return session;
 }
 
+std::string Write(const QString& path, const QJsonObject& root) {
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString().toStdString();
+    return {};
+}
+
+QJsonObject ReadObject(const QString& path) {
+    QFile file(path);
+    if (file.size() > kMaxSessionBytes || !file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 }  // namespace
 
 SessionStore::SessionStore(QString folder) : folder_(std::move(folder)) {
@@ -93,6 +108,10 @@ QString SessionStore::Location() const {
     return folder_ + "/session.json";
 }
 
+QString SessionStore::PositionLocation() const {
+    return folder_ + "/position.json";
+}
+
 std::optional<KeptSession> SessionStore::Load(QString* setAside) const {
     QFile file(Location());
     if (!file.exists()) return std::nullopt;
@@ -100,7 +119,14 @@ std::optional<KeptSession> SessionStore::Load(QString* setAside) const {
     if (file.size() <= kMaxSessionBytes && file.open(QIODevice::ReadOnly))
         session = Parse(file.readAll());
     file.close();
-    if (session) return session;
+    if (session) {
+        // A later position of the same song; any other (damaged, of another song) is passed by.
+        const QJsonObject later = ReadObject(PositionLocation());
+        if (session->song && later["format"].toString() == kPositionFormat &&
+            later["song"].toObject() == ToJson(*session->song))
+            session->position = std::max(0.0, later["position"].toDouble());
+        return session;
+    }
     const QString aside =
         Location() + ".damaged-" + QDateTime::currentDateTimeUtc().toString("yyyyMMddThhmmss");
     QFile::remove(aside);
@@ -117,9 +143,14 @@ std::string SessionStore::Save(const KeptSession& session) const {
         root["song"] = ToJson(*session.song);
         root["position"] = session.position;
     }
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    QSaveFile file(Location());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString().toStdString();
-    return {};
+    std::string failure = Write(Location(), root);
+    // The whole session holds the newest position now.
+    if (failure.empty()) QFile::remove(PositionLocation());
+    return failure;
+}
+
+std::string SessionStore::SavePosition(const QueuedSong& song, double position) const {
+    if (!QDir().mkpath(folder_)) return "无法创建文件夹 " + folder_.toStdString();
+    return Write(PositionLocation(),
+                 {{"format", kPositionFormat}, {"song", ToJson(song)}, {"position", position}});
 }

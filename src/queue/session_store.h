@@ -15,7 +15,9 @@ struct KeptSession {
 };
 
 // The session file in $XDG_STATE_HOME/tamboro/ (~/.local/state/tamboro/ without it), written
-// whole and renamed over the old one, so that a crash leaves either the old or the new.
+// whole and renamed over the old one, so that a crash leaves either the old or the new. Where the
+// song is, kept every few seconds while it plays, goes to a small file beside it: a long queue is
+// not written again for that.
 class SessionStore {
   public:
     // `folder` empty: the user's state folder.
@@ -27,7 +29,11 @@ class SessionStore {
     std::optional<KeptSession> Load(QString* setAside = nullptr) const;
     // Empty when written, else why not.
     std::string Save(const KeptSession& session) const;
+    // Where `song` is now, the song of the session last saved; empty when written, else why not.
+    std::string SavePosition(const QueuedSong& song, double position) const;
 
   private:
+    QString PositionLocation() const;
+
     QString folder_;
 };

@@ -8,15 +8,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include "app/mpris_service.h"
+#include "queue/session_store.h"
 #include "support/audio_files.h"
 #include "support/files.h"
 #include "support/http_fixture.h"
@@ -97,18 +95,16 @@ class TestQueueProgram : public QObject {
         double position = -1;
     };
     Kept Session() const {
-        const QJsonObject root =
-            QJsonDocument::fromJson(
-                QByteArray::fromStdString(ReadFile(dir_.filePath("state/tamboro/session.json"))))
-                .object();
-        const auto path = [](const QJsonValue& song) {
-            return QString::fromUtf8(
-                QByteArray::fromPercentEncoding(song["path"].toString().toLatin1()));
-        };
         Kept kept;
-        for (const QJsonValue& song : root["queue"].toArray()) kept.queue << path(song);
-        kept.song = path(root["song"]);
-        kept.position = root["position"].toDouble(-1);
+        const std::optional<KeptSession> session =
+            SessionStore(dir_.filePath("state/tamboro")).Load();
+        if (!session) return kept;
+        const auto path = [](const QueuedSong& song) {
+            return QString::fromStdString(song.song.path);
+        };
+        for (const QueuedSong& song : session->queue) kept.queue << path(song);
+        if (session->song) kept.song = path(*session->song);
+        kept.position = session->position;
         return kept;
     }
     QString Song(const QString& name, double seconds) const {

@@ -17,6 +17,7 @@ class TestSessionStore : public QObject {
     void setsAsideDamagedFile_data();
     void setsAsideDamagedFile();
     void stateFolderFromEnvironment();
+    void positionKeptBesideTheSession();
 };
 
 void TestSessionStore::keepsWhatWasSaved() {
@@ -91,6 +92,28 @@ void TestSessionStore::stateFolderFromEnvironment() {
     QCOMPARE(SessionStore().Location(), QString("/st/tamboro/session.json"));
     qputenv("XDG_STATE_HOME", "relative");
     QCOMPARE(SessionStore().Location(), QDir::homePath() + "/.local/state/tamboro/session.json");
+}
+
+// The position kept while a song plays leaves the session file as it was; it counts only for the
+// session's own song, and a later whole session holds its own.
+void TestSessionStore::positionKeptBesideTheSession() {
+    QTemporaryDir dir;
+    const SessionStore store(dir.path());
+    const QueuedSong heard{SongRef{"7", "歌", "歌手", {}, -1, 200, {}}, "曲库", "/m/歌.flac"};
+    const QueuedSong other{SongRef{{}, "other", {}, {}, -1, -1, "/m/other.ogg"}, "本地文件"};
+    QCOMPARE(store.Save({{other}, heard, 10}), std::string());
+    const std::string whole = ReadFile(store.Location().toStdString());
+
+    QCOMPARE(store.SavePosition(heard, 42.5), std::string());
+    QCOMPARE(ReadFile(store.Location().toStdString()), whole);
+    QCOMPARE(store.Load()->position, 42.5);
+
+    QCOMPARE(store.SavePosition(other, 99), std::string());
+    QCOMPARE(store.Load()->position, 10.0);
+
+    QCOMPARE(store.SavePosition(heard, 50), std::string());
+    QCOMPARE(store.Save({{}, heard, 20}), std::string());
+    QCOMPARE(store.Load()->position, 20.0);
 }
 
 QTEST_GUILESS_MAIN(TestSessionStore)
