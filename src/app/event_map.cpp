@@ -96,6 +96,7 @@ void TamboroApp::BindEvents() {
     bind(w.属性项, &MenuItem::chosen, [this] { properties.OpenPropertiesWindow(); });
     bind(w.服务器设置项, &MenuItem::chosen, [this] { serverSettings.OpenServerSettings(); });
     bind(w.均衡器项, &MenuItem::chosen, [this] { equaliserView.OpenEqualiser(); });
+    equaliserView.windowMade = [this](QWidget& made) { chrome.GiveExitKey(made); };
     bind(w.曲库项, &MenuItem::chosen, [this] { library.Open(); });
     bind(w.曲库键, &QShortcut::activated, [this] { library.Open(); });
     bind(w.搜索框, &QLineEdit::returnPressed, [this] { lists.SearchByKeyword(); });

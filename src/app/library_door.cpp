@@ -13,6 +13,7 @@ void LibraryDoor::Open() {
     if (!window_) {
         window_ = std::make_unique<LibraryWindow>(app_.platform.settings);
         LibraryWindow& w = *window_;
+        app_.chrome.GiveExitKey(w);
         QObject::connect(&w, &LibraryWindow::playRequested, &w,
                          [this](const std::vector<SongRef>& songs) {
                              List(songs);

@@ -4,6 +4,7 @@
 
 #include "app/tamboro_app.h"
 #include "queue/playlist_files.h"
+#include "queue/queue_window.h"
 
 void TamboroApp::BindQueue() {
     const auto bind = [context = bindings_.get()](auto* sender, auto signal, auto handler) {
@@ -22,6 +23,7 @@ void TamboroApp::BindQueue() {
     transport.openPlaylists = [this](const std::vector<std::string>& playlists) {
         queueControl.OpenPlaylists(playlists);
     };
+    chrome.GiveExitKey(queueControl.queueWindow());
     MainWindow& w = window;
     const auto next = [this] {
         gaplessAdvance.Cancel();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QWindow>
 
 #include "app/app_icon.h"
@@ -117,6 +118,11 @@ void WindowChrome::ClearLabelHighlights() {
 void WindowChrome::ExitProgram() {
     RemoveTrayIcon();
     endProgram_();
+}
+
+void WindowChrome::GiveExitKey(QWidget& window) {
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &window),
+                     &QShortcut::activated, &window, [this] { ExitProgram(); });
 }
 
 // The close button ends the program the same way; nothing else needs doing on this platform.

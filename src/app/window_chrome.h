@@ -38,6 +38,8 @@ class WindowChrome : public QObject {
     void HighlightSearchLabel();
     void ClearLabelHighlights();
     void ExitProgram();
+    // Ctrl+Q in one of the program's other windows ends it too, as in the main window.
+    void GiveExitKey(QWidget& window);
     void CloseProgram();
     void OpenKeywordList();
     // Puts the keyboard in the search box with its text selected, ready to be typed over.

@@ -208,8 +208,10 @@ EqualiserView::EqualiserView(MainWindow& window, Equaliser& equaliser, ReplayGai
 EqualiserView::~EqualiserView() = default;
 
 void EqualiserView::OpenEqualiser() {
-    if (!window_)
+    if (!window_) {
         window_ = std::make_unique<EqualiserWindow>(equaliser_, replayGain_, &mainWindow_);
+        if (windowMade) windowMade(*window_);
+    }
     window_->Refresh();
     ShowWithKeyboard(*window_);
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "state/listening.h"
@@ -55,6 +56,8 @@ class EqualiserView {
     EqualiserView(MainWindow& window, Equaliser& equaliser, ReplayGain& replayGain);
     ~EqualiserView();
     void OpenEqualiser();
+    // Runs once, when the window has been made.
+    std::function<void(QWidget&)> windowMade;
     // Null until first opened.
     EqualiserWindow* window() const { return window_.get(); }
 

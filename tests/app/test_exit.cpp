@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "app/exit_paths.h"
+#include "queue/queue_window.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "support/app_harness.h"
@@ -46,6 +47,36 @@ void ExpectEnded(AppHarness& h) {
 class TestExit : public QObject {
     Q_OBJECT
   private slots:
+    void exitKeyInEveryWindow_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("播放队列") << "queue";
+        QTest::newRow("曲库") << "library";
+        QTest::newRow("均衡器") << "equaliser";
+    }
+
+    // Ctrl+Q ends the program from its other windows too, the main window not shown.
+    void exitKeyInEveryWindow() {
+        QFETCH(QString, window);
+        AppHarness h;
+        h.app->OnMainWindowCreated();
+        QWidget* open = nullptr;
+        if (window == "queue") {
+            h.app->queueControl.ShowWindow();
+            open = &h.app->queueControl.queueWindow();
+        } else if (window == "library") {
+            h.window().曲库项->choose();
+            open = h.app->library.window();
+        } else {
+            h.window().均衡器项->choose();
+            open = h.app->equaliserView.window();
+        }
+        QVERIFY(open);
+        open->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(open));
+        QTest::keyClick(open, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(h.quits, 1, 5000);
+    }
+
     void wayOut_data() {
         QTest::addColumn<QString>("way");
         QTest::newRow("the 关闭 button") << "close button";
@@ -142,7 +173,7 @@ class TestExit : public QObject {
         const ExitPaths exitPaths([&h] { h.app->chrome.ExitProgram(); },
                                   [&h] { h.app->RunCleanup(); });
         std::raise(signal);
-        QTRY_COMPARE_WITH_TIMEOUT(h.quits, 1, kTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.quits, 1, 5000);
         ExpectEnded(h);
     }
 
