@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     // The arguments are read before the window system is opened, so that --help and --version
     // work without a display.
     CommandLine line;
+    QStringList given;  // the addresses, marked when they only join the queue
     {
         QCoreApplication reader(argc, argv);
         QCoreApplication::setApplicationName("tamboro");
@@ -40,10 +41,15 @@ int main(int argc, char** argv) {
         QByteArrayList arguments;
         for (int i = 0; i < argc; ++i) arguments << QByteArray(argv[i]);
         line = ReadCommandLine(arguments, qEnvironmentVariable("TAMBORO_CATALOGUE"));
-    }
-    if (!line.error.isEmpty()) {
-        std::fprintf(stderr, "tamboro: %s\n", qUtf8Printable(line.error));
-        return 2;
+        if (!line.error.isEmpty()) {
+            std::fprintf(stderr, "tamboro: %s\n", qUtf8Printable(line.error));
+            return 2;
+        }
+        // A later start hands over before the window system is opened: the running window comes
+        // back sooner.
+        given = line.addresses;
+        if (line.enqueue) given.prepend(kEnqueueMark);
+        if (SingleInstance().HandOver(given)) return 0;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("tamboro");
@@ -51,9 +57,6 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     InstallQtChineseTexts(&app);
     SingleInstance instance;
-    QStringList given = line.addresses;
-    if (line.enqueue) given.prepend(kEnqueueMark);
-    if (instance.HandOver(given)) return 0;
 
     // The secret of the bundled catalogue, once it runs, for all three HTTP clients.
     OriginAccessBook access;

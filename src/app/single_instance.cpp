@@ -38,16 +38,24 @@ bool SingleInstance::HandOver(const QStringList& addresses) const {
     return HandOverOnBus(addresses) || HandOverOnSocket(addresses);
 }
 
+// On a connection of its own, closed after: the shared one would wait for an application's event
+// loop to deliver its messages, and the hand-over comes before there is one.
 bool SingleInstance::HandOverOnBus(const QStringList& addresses) const {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(MprisService::kServiceName))
-        return false;
-    // In one call, so that the running one takes them as one command: one notice names every
-    // file refused.
-    QDBusMessage open = RunningPlayerCall(MprisService::kHandOverInterface, "Open");
-    open << addresses;
-    bus.call(open, QDBus::Block, kTimeoutMs);
-    return true;
+    const QString name = QStringLiteral("tamboro-hand-over");
+    bool handed = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (bus.isConnected() && bus.interface()->isServiceRegistered(MprisService::kServiceName)) {
+            // In one call, so that the running one takes them as one command: one notice names
+            // every file refused.
+            QDBusMessage open = RunningPlayerCall(MprisService::kHandOverInterface, "Open");
+            open << addresses;
+            bus.call(open, QDBus::Block, kTimeoutMs);
+            handed = true;
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return handed;
 }
 
 // One address a line; an empty message only brings the window to the front.
