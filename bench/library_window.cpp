@@ -233,6 +233,7 @@ int Measure(const QString& self, int songs, bool smoke) {
     if (!open.Until([&] { return window.songs().total() > 0 && VisibleRowsIn(window); })) return 1;
     window.songView()->viewport()->repaint();
     const double openMs = clock.nsecsElapsed() / 1e6;
+    const double openClientMs = browsing.firstSongs.nsecsElapsed() / 1e6;
 
     // Scroll: the scroll bar moved a screen at a time (or in even jumps on a big list), every
     // screen's rows waited for.
@@ -271,8 +272,10 @@ int Measure(const QString& self, int songs, bool smoke) {
     const double serviceAfter = RssMb(service.processId());
 
     std::printf("%d songs\n", songs);
-    std::printf("  open, first page shown:     %.1f ms (UI block %.1f ms, %.1f ms on CPU)\n",
-                openMs, open.worst, open.worstCpu);
+    std::printf(
+        "  open, first page shown:     %.1f ms (UI block %.1f ms, %.1f ms on CPU); the client's "
+        "share after the songs came: %.1f ms\n",
+        openMs, open.worst, open.worstCpu, openClientMs);
     std::printf(
         "  scroll top to bottom:       %d steps in %.1f s, longest UI block %.1f ms, %d over 16 "
         "ms; on CPU at most %.1f ms, %d over 16 ms\n",
