@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -121,7 +122,8 @@ struct Waits {
             const Pass pass;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             Note(pass);
-            if (pass.cpuMs() > 5) fprintf(stderr, "TMP wait pass cpu %.2f\n", pass.cpuMs());
+            // Nothing came: the core goes to the service and the transfers meanwhile.
+            if (pass.ms() < 0.1) QThread::usleep(200);
         }
         return true;
     }
@@ -140,6 +142,40 @@ bool VisibleRowsIn(LibraryWindow& w) {
     return true;
 }
 
+// The service's browsing, noting when the first page of songs of each list came back: from the
+// keystroke to then is the service's share (and the transfer's), from then to the rows shown the
+// client's.
+class Timed : public LibraryBrowsing {
+  public:
+    explicit Timed(LibraryBrowsing& inner) : inner_(inner) {}
+    Ticket Singers(const Query& query, int offset, int limit,
+                   std::function<void(Page<Singer>)> done) override {
+        return inner_.Singers(query, offset, limit, std::move(done));
+    }
+    Ticket Albums(const Query& query, int offset, int limit,
+                  std::function<void(Page<Album>)> done) override {
+        return inner_.Albums(query, offset, limit, std::move(done));
+    }
+    Ticket Songs(const Query& query, int offset, int limit,
+                 std::function<void(Page<Song>)> done) override {
+        return inner_.Songs(query, offset, limit,
+                            [this, offset, done = std::move(done)](Page<Song> page) {
+                                if (offset == 0) firstSongs.start();
+                                done(std::move(page));
+                            });
+    }
+    Ticket Cover(const std::string& cover, std::function<void(std::string)> done) override {
+        return inner_.Cover(cover, std::move(done));
+    }
+    void Cancel(Ticket ticket) override { inner_.Cancel(ticket); }
+    int maxPage() const override { return inner_.maxPage(); }
+
+    QElapsedTimer firstSongs;
+
+  private:
+    LibraryBrowsing& inner_;
+};
+
 // The service over `songs` generated songs in a process of its own, browsed through the real
 // HTTP client, with settings and caches in a folder of their own.
 struct Browsed {
@@ -149,7 +185,8 @@ struct Browsed {
     std::string host;
     std::unique_ptr<CurlHttpClient> http;
     CatalogueEndpoints endpoints;
-    std::unique_ptr<ServiceBrowsing> browsing;
+    std::unique_ptr<ServiceBrowsing> serviceBrowsing;
+    std::unique_ptr<Timed> browsing;
     std::unique_ptr<IniSettingsStore> settings;
 
     bool Start(const QString& self, int songs) {
@@ -164,12 +201,14 @@ struct Browsed {
         access.Grant({"http://" + host, kToken, ""});
         http = std::make_unique<CurlHttpClient>(HttpLimits{}, &access);
         endpoints = {host, ""};
-        browsing = std::make_unique<ServiceBrowsing>(*http, endpoints);
+        serviceBrowsing = std::make_unique<ServiceBrowsing>(*http, endpoints);
+        browsing = std::make_unique<Timed>(*serviceBrowsing);
         settings = std::make_unique<IniSettingsStore>();
         return true;
     }
     ~Browsed() {
         browsing.reset();
+        serviceBrowsing.reset();
         service.closeWriteChannel();
         service.waitForFinished(10000);
     }
@@ -180,7 +219,7 @@ int Measure(const QString& self, int songs, bool smoke) {
     if (!b.Start(self, songs)) return 1;
     QProcess& service = b.service;
     const double serviceIdle = RssMb(service.processId());
-    ServiceBrowsing& browsing = *b.browsing;
+    Timed& browsing = *b.browsing;
     IniSettingsStore& settings = *b.settings;
     const double clientBefore = RssMb(QCoreApplication::applicationPid());
 
@@ -194,6 +233,7 @@ int Measure(const QString& self, int songs, bool smoke) {
     if (!open.Until([&] { return window.songs().total() > 0 && VisibleRowsIn(window); })) return 1;
     window.songView()->viewport()->repaint();
     const double openMs = clock.nsecsElapsed() / 1e6;
+    const double openClientMs = browsing.firstSongs.nsecsElapsed() / 1e6;
 
     // Scroll: the scroll bar moved a screen at a time (or in even jumps on a big list), every
     // screen's rows waited for.
@@ -207,37 +247,44 @@ int Measure(const QString& self, int songs, bool smoke) {
         bar->setValue(static_cast<int>(static_cast<int64_t>(bar->maximum()) * step / steps));
         QCoreApplication::processEvents();
         scroll.Note(pass);
-        if (pass.cpuMs() > 5) fprintf(stderr, "TMP step pass cpu %.2f\n", pass.cpuMs());
         if (!scroll.Until([&] { return VisibleRowsIn(window); })) return 1;
     }
     const double scrollSeconds = clock.nsecsElapsed() / 1e9;
     const double clientScrolled = RssMb(QCoreApplication::applicationPid());
 
     // Filter: each keystroke from the key to the narrowed table shown.
-    std::vector<double> keys;
+    std::vector<double> keys, clientShares;
     Waits filter;
     for (const QChar key : QString("river 1")) {
         QSignalSpy reloaded(&window.songs(), &PagedRows::reloaded);
         clock.restart();
         window.filterBox()->insert(key);
         if (!filter.Until([&] { return reloaded.size() > 0 && VisibleRowsIn(window); })) return 1;
+        const Pass paint;
+        window.songView()->viewport()->repaint();
+        filter.Note(paint);
         keys.push_back(clock.nsecsElapsed() / 1e6);
+        clientShares.push_back(browsing.firstSongs.nsecsElapsed() / 1e6);
     }
     std::sort(keys.begin(), keys.end());
+    std::sort(clientShares.begin(), clientShares.end());
     const double clientAfter = RssMb(QCoreApplication::applicationPid());
     const double serviceAfter = RssMb(service.processId());
 
     std::printf("%d songs\n", songs);
-    std::printf("  open, first page shown:     %.1f ms (UI block %.1f ms, %.1f ms on CPU)\n",
-                openMs, open.worst, open.worstCpu);
+    std::printf(
+        "  open, first page shown:     %.1f ms (UI block %.1f ms, %.1f ms on CPU); the client's "
+        "share after the songs came: %.1f ms\n",
+        openMs, open.worst, open.worstCpu, openClientMs);
     std::printf(
         "  scroll top to bottom:       %d steps in %.1f s, longest UI block %.1f ms, %d over 16 "
         "ms; on CPU at most %.1f ms, %d over 16 ms\n",
         steps, scrollSeconds, scroll.worst, scroll.over, scroll.worstCpu, scroll.overCpu);
     std::printf(
         "  filter keystroke:           median %.1f ms, worst %.1f ms (UI block %.1f ms, %.1f ms "
-        "on CPU)\n",
-        keys[keys.size() / 2], keys.back(), filter.worst, filter.worstCpu);
+        "on CPU); the client's share after the songs came: median %.1f ms, worst %.1f ms\n",
+        keys[keys.size() / 2], keys.back(), filter.worst, filter.worstCpu,
+        clientShares[clientShares.size() / 2], clientShares.back());
     std::printf("  client memory:              +%.1f MB after scrolling, +%.1f MB at the end\n",
                 clientScrolled - clientBefore, clientAfter - clientBefore);
     std::printf("  service memory:             %.1f MB serving, %.1f MB after browsing\n",

@@ -9,10 +9,10 @@
 #include "playback/file_reader.h"
 #include "queue/play_history.h"
 #include "queue/play_queue.h"
-#include "queue/serial_work.h"
 #include "queue/session_store.h"
 #include "queue/song_files.h"
 #include "ui/dialogs.h"
+#include "ui/serial_work.h"
 
 struct AppState;
 class AutoAdvance;

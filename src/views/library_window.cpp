@@ -15,11 +15,11 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTableView>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "playback/settings_store.h"
+#include "views/library_cell_painter.h"
 
 namespace {
 
@@ -62,19 +62,15 @@ PagedRows::Answer Rows(LibraryBrowsing::Page<Item> page, const Make& make) {
     return answer;
 }
 
-// Takes a browsing page and turns it into rows on `worker`, then hands them to `done` on the
-// thread of `context`: the text of a page of songs is made while the user-interface thread
-// paints and scrolls.
+// Takes a browsing page and turns it into rows on `work`, then hands them to `done` on this
+// thread: the text of a page of songs is made while the user-interface thread paints and scrolls.
 template <class Item, class Make>
 std::function<void(LibraryBrowsing::Page<Item>)> RowsMadeOn(
-    QThreadPool& worker, QObject* context, Make make, std::function<void(PagedRows::Answer)> done) {
-    return [&worker, context, make, done = std::move(done)](LibraryBrowsing::Page<Item> page) {
+    SerialWork& work, Make make, std::function<void(PagedRows::Answer)> done) {
+    return [&work, make, done = std::move(done)](LibraryBrowsing::Page<Item> page) {
         auto taken = std::make_shared<LibraryBrowsing::Page<Item>>(std::move(page));
-        worker.start([context, make, done, taken] {
-            auto answer = std::make_shared<PagedRows::Answer>(Rows(std::move(*taken), make));
-            QMetaObject::invokeMethod(
-                context, [done, answer] { done(std::move(*answer)); }, Qt::QueuedConnection);
-        });
+        work.Run([make, taken] { return Rows(std::move(*taken), make); },
+                 [done](PagedRows::Answer answer) { done(std::move(answer)); });
     };
 }
 
@@ -101,8 +97,6 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
       songs_(SongHeaders(), {}) {
     static const bool readAsFrame = (QAccessible::installFactory(WindowFactory), true);
     Q_UNUSED(readAsFrame);
-    // One page after another, in the order they came.
-    rowMaker_.setMaxThreadCount(1);
     setObjectName("曲库");
     setWindowTitle("曲库");
     setAccessibleName("曲库");
@@ -118,6 +112,7 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
     singerView_->setObjectName("歌手列表");
     singerView_->setAccessibleName("歌手");
     singerView_->setModel(&singers_);
+    singerView_->setItemDelegate(new LibraryCellPainter(singerView_));
     singerView_->setUniformItemSizes(true);
     // Laid out a batch at a time: tens of thousands of singers never hold the window.
     singerView_->setLayoutMode(QListView::Batched);
@@ -125,6 +120,7 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
     albumView_->setObjectName("专辑列表");
     albumView_->setAccessibleName("专辑");
     albumView_->setModel(&albums_);
+    albumView_->setItemDelegate(new LibraryCellPainter(albumView_));
     albumView_->setUniformItemSizes(true);
     albumView_->setLayoutMode(QListView::Batched);
     albumView_->setIconSize(QSize(32, 32));
@@ -137,6 +133,7 @@ LibraryWindow::LibraryWindow(SettingsStore& settings, QWidget* parent)
     songView_->setObjectName("歌曲表");
     songView_->setAccessibleName("歌曲");
     songView_->setModel(&songs_);
+    songView_->setItemDelegate(new LibraryCellPainter(songView_));
     songView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     songView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     songView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -328,7 +325,7 @@ void LibraryWindow::ReloadSingers() {
         [this, b, query, make](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
             return b->Singers(
                 query, offset, limit,
-                RowsMadeOn<LibraryBrowsing::Singer>(rowMaker_, this, make, std::move(done)));
+                RowsMadeOn<LibraryBrowsing::Singer>(rowMaker_, make, std::move(done)));
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }
@@ -351,9 +348,8 @@ void LibraryWindow::ReloadAlbums() {
     };
     albums_.Reload(
         [this, b, query, make](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
-            return b->Albums(
-                query, offset, limit,
-                RowsMadeOn<LibraryBrowsing::Album>(rowMaker_, this, make, std::move(done)));
+            return b->Albums(query, offset, limit,
+                             RowsMadeOn<LibraryBrowsing::Album>(rowMaker_, make, std::move(done)));
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }
@@ -365,9 +361,8 @@ void LibraryWindow::ReloadSongs() {
     if (query.album) query.singer = albumSinger_;
     songs_.Reload(
         [this, b, query](int offset, int limit, std::function<void(PagedRows::Answer)> done) {
-            return b->Songs(
-                query, offset, limit,
-                RowsMadeOn<LibraryBrowsing::Song>(rowMaker_, this, SongRow, std::move(done)));
+            return b->Songs(query, offset, limit,
+                            RowsMadeOn<LibraryBrowsing::Song>(rowMaker_, SongRow, std::move(done)));
         },
         [b](PagedRows::Ticket t) { b->Cancel(t); });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QThreadPool>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/library_browsing.h"
+#include "ui/serial_work.h"
 #include "views/cover_cache.h"
 #include "views/paged_rows.h"
 
@@ -106,6 +106,7 @@ class LibraryWindow : public QWidget {
     QLabel* status_;
     QMenu* menu_ = nullptr;
     QAction* queueItem_ = nullptr;
-    // Where the pages' answers become rows; last, so that it is waited for first.
-    QThreadPool rowMaker_;
+    // Where the pages' answers become rows, one after another in the order they came; last, so
+    // that it is waited for first and nothing it made lands on the lists after.
+    SerialWork rowMaker_;
 };

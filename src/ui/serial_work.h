@@ -7,8 +7,9 @@
 #include <utility>
 
 // Runs jobs off the UI thread, one after another in the order given, and hands each result back
-// on the thread that made it. Reading a playlist or checking a kept session's files can take long
-// on a slow disk; the window keeps answering meanwhile, and the results land in order.
+// on the thread that made it. Reading a playlist, checking a kept session's files or turning a
+// page of the library into rows can take long; the window keeps answering meanwhile, and the
+// results land in order. Nothing lands once the SerialWork is gone.
 class SerialWork {
   public:
     SerialWork() { pool_.setMaxThreadCount(1); }
