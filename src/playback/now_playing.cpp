@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <utility>
 
 #include "state/app_state.h"
 #include "state/media_player.h"
@@ -41,14 +42,49 @@ std::string NowPlaying::LocalPath(const std::string& url) {
     return {};
 }
 
-TrackInfo NowPlaying::Current() {
+void NowPlaying::Follow() {
     const std::string url = player_.URL();
+    if (url == taggedUrl_) return;
+    taggedUrl_ = url;
+    tags_ = {};
+    artPath_.clear();
+    waiting_.clear();
+    const uint64_t serial = ++serial_;
     const std::string path = LocalPath(url);
-    if (url != taggedUrl_) {
-        taggedUrl_ = url;
-        tags_ = path.empty() ? FileTags{} : ReadFileTags(path);
-        artPath_ = StoreCover(tags_);
-    }
+    reading_ = !path.empty();
+    if (!reading_) return;
+    pool_.start([this, serial, path] {
+        Read read;
+        read.tags = ReadFileTags(path);
+        read.artPath = StoreCover(read.tags);
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, serial, read = std::move(read)]() mutable { TakeRead(serial, std::move(read)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void NowPlaying::TakeRead(uint64_t serial, Read read) {
+    if (serial != serial_) return;
+    reading_ = false;
+    tags_ = std::move(read.tags);
+    artPath_ = std::move(read.artPath);
+    const TrackInfo track = Current();
+    for (auto& then : std::exchange(waiting_, {})) then(track);
+    if (changed_) changed_();
+}
+
+void NowPlaying::WhenRead(std::function<void(const TrackInfo&)> then) {
+    Follow();
+    if (reading_)
+        waiting_.push_back(std::move(then));
+    else
+        then(Current());
+}
+
+TrackInfo NowPlaying::Current() {
+    Follow();
+    const std::string path = LocalPath(taggedUrl_);
     TrackInfo info;
     const std::string& shown = state_.nowPlayingTitle;
     if (path.empty()) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <QThreadPool>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "playback/file_tags.h"
 
@@ -17,19 +22,42 @@ struct TrackInfo {
 
 // The track the player holds: a local file from its tags (its name where they say nothing), a
 // catalogue song from its row's "singer - title". The window's own texts are not changed.
+// A file's tags and cover are read off the window's thread, once for each address the player is
+// given, and taken back on it before anyone sees them.
 class NowPlaying {
   public:
     NowPlaying(AppState& state, MediaPlayer& player) : state_(state), player_(player) {}
 
-    // Reads a file's tags once for each address the player is given.
+    // What is known now: until the file's tags are read, a local file is described by its name.
     TrackInfo Current();
+    // `then` gets the track once the tags of the address the player holds now are read: at once
+    // when they are (or when it is no local file), else when the read is back. Dropped when the
+    // player is given another address first.
+    void WhenRead(std::function<void(const TrackInfo&)> then);
+    // Called on the window's thread each time a file's tags have been read and taken in.
+    void OnTagsRead(std::function<void()> changed) { changed_ = std::move(changed); }
     // The local path of `url` (a plain path or a file: address); empty for anything else.
     static std::string LocalPath(const std::string& url);
 
   private:
+    struct Read {
+        FileTags tags;
+        std::string artPath;
+    };
+    // Starts reading the tags of the player's address when it is a new one.
+    void Follow();
+    void TakeRead(uint64_t serial, Read read);
+
     AppState& state_;
     MediaPlayer& player_;
     std::string taggedUrl_;
+    bool reading_ = false;
+    uint64_t serial_ = 0;
     FileTags tags_;
     std::string artPath_;
+    std::vector<std::function<void(const TrackInfo&)>> waiting_;
+    std::function<void()> changed_;
+    QObject context_;  // reads come back on the window's thread
+    // Last, so that it goes first: its end waits for a read still running.
+    QThreadPool pool_;
 };
