@@ -157,7 +157,7 @@ QVariantMap MprisService::Metadata() const {
     const MediaPlayer& player = app_.window.MP3播放器;
     if (player.URL().empty()) return {};
     QVariantMap metadata{{"mpris:trackid", QVariant::fromValue(TrackId())}};
-    const TrackInfo track = app_.nowPlaying.Current();
+    const TrackInfo track = app_.nowPlaying.Known();
     metadata["xesam:title"] = QString::fromStdString(track.title);
     if (!track.artist.empty())
         metadata["xesam:artist"] = QStringList{QString::fromStdString(track.artist)};

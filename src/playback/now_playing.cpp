@@ -57,19 +57,26 @@ void NowPlaying::Follow() {
         Read read;
         read.tags = ReadFileTags(path);
         read.artPath = StoreCover(read.tags);
+        {
+            const std::lock_guard lock(doneMutex_);
+            done_.emplace(serial, std::move(read));
+        }
         QMetaObject::invokeMethod(
-            &context_,
-            [this, serial, read = std::move(read)]() mutable { TakeRead(serial, std::move(read)); },
-            Qt::QueuedConnection);
+            &context_, [this] { TakeRead(); }, Qt::QueuedConnection);
     });
 }
 
-void NowPlaying::TakeRead(uint64_t serial, Read read) {
-    if (serial != serial_) return;
+void NowPlaying::TakeRead() {
+    std::optional<std::pair<uint64_t, Read>> done;
+    {
+        const std::lock_guard lock(doneMutex_);
+        done.swap(done_);
+    }
+    if (!done || done->first != serial_ || !reading_) return;
     reading_ = false;
-    tags_ = std::move(read.tags);
-    artPath_ = std::move(read.artPath);
-    const TrackInfo track = Current();
+    tags_ = std::move(done->second.tags);
+    artPath_ = std::move(done->second.artPath);
+    const TrackInfo track = Known();
     for (auto& then : std::exchange(waiting_, {})) then(track);
     if (changed_) changed_();
 }
@@ -79,10 +86,19 @@ void NowPlaying::WhenRead(std::function<void(const TrackInfo&)> then) {
     if (reading_)
         waiting_.push_back(std::move(then));
     else
-        then(Current());
+        then(Known());
 }
 
 TrackInfo NowPlaying::Current() {
+    Follow();
+    if (reading_) {
+        pool_.waitForDone();
+        TakeRead();
+    }
+    return Known();
+}
+
+TrackInfo NowPlaying::Known() {
     Follow();
     const std::string path = LocalPath(taggedUrl_);
     TrackInfo info;

@@ -4,7 +4,10 @@
 #include <QThreadPool>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "playback/file_tags.h"
@@ -28,8 +31,12 @@ class NowPlaying {
   public:
     NowPlaying(AppState& state, MediaPlayer& player) : state_(state), player_(player) {}
 
-    // What is known now: until the file's tags are read, a local file is described by its name.
+    // The track with its tags: waits for a read still on its way (the properties window opened
+    // just as a song starts).
     TrackInfo Current();
+    // What is known now, never waiting: until the file's tags are back, a local file is described
+    // by its name.
+    TrackInfo Known();
     // `then` gets the track once the tags of the address the player holds now are read: at once
     // when they are (or when it is no local file), else when the read is back. Dropped when the
     // player is given another address first.
@@ -46,7 +53,8 @@ class NowPlaying {
     };
     // Starts reading the tags of the player's address when it is a new one.
     void Follow();
-    void TakeRead(uint64_t serial, Read read);
+    // Takes in the read that is done, if it is the one of the address the player holds.
+    void TakeRead();
 
     AppState& state_;
     MediaPlayer& player_;
@@ -57,7 +65,9 @@ class NowPlaying {
     std::string artPath_;
     std::vector<std::function<void(const TrackInfo&)>> waiting_;
     std::function<void()> changed_;
-    QObject context_;  // reads come back on the window's thread
+    std::mutex doneMutex_;
+    std::optional<std::pair<uint64_t, Read>> done_;  // the worker's last read
+    QObject context_;                                // reads come back on the window's thread
     // Last, so that it goes first: its end waits for a read still running.
     QThreadPool pool_;
 };

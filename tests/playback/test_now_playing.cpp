@@ -25,6 +25,7 @@ class TestNowPlaying : public QObject {
   private slots:
     void readsALocalFilesTags_data();
     void readsALocalFilesTags();
+    void wholeTrackWaitsForTheReadOnItsWay();
     void keepsTheNameOfAnUntaggedFile();
     void describesACatalogueSongByItsRow();
 };
@@ -52,15 +53,15 @@ void TestNowPlaying::readsALocalFilesTags() {
     nowPlaying.OnTagsRead([&reads] { ++reads; });
 
     // The tags are read on a worker: until they are back, the file is described by its name.
-    QCOMPARE(Q(nowPlaying.Current().title), QString("song"));
-    QVERIFY(nowPlaying.Current().artPath.empty());
+    QCOMPARE(Q(nowPlaying.Known().title), QString("song"));
+    QVERIFY(nowPlaying.Known().artPath.empty());
     std::optional<TrackInfo> told;
     nowPlaying.WhenRead([&told](const TrackInfo& t) { told = t; });
     QVERIFY(!told);
     QTRY_COMPARE(reads, 1);
     QVERIFY(told);
     QCOMPARE(Q(told->title), Q(kTags.title));
-    const TrackInfo track = nowPlaying.Current();
+    const TrackInfo track = nowPlaying.Known();
     QCOMPARE(reads, 1);
     QCOMPARE(Q(track.title), Q(kTags.title));
     QCOMPARE(Q(track.artist), Q(kTags.artist));
@@ -74,6 +75,26 @@ void TestNowPlaying::readsALocalFilesTags() {
     // The player's own length wins once it knows one.
     player.lengthSeconds = 2.5;
     QCOMPARE(nowPlaying.Current().lengthSeconds, 2.5);
+}
+
+// The properties window, opened just as a song starts, asks for the whole track: the read on its
+// way is taken in then, and told to those waiting for it once.
+void TestNowPlaying::wholeTrackWaitsForTheReadOnItsWay() {
+    QTemporaryDir dir, cache;
+    const EnvOverride cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+    const std::string path = dir.filePath("song.mp3").toStdString();
+    QVERIFY(WriteTaggedAudio(path, 2.0, kTags));
+    FakePlayer player;
+    player.url = path;
+    AppState state;
+    NowPlaying nowPlaying(state, player);
+    int reads = 0;
+    nowPlaying.OnTagsRead([&reads] { ++reads; });
+    QCOMPARE(Q(nowPlaying.Known().title), QString("song"));
+    QCOMPARE(Q(nowPlaying.Current().album), Q(kTags.album));
+    QCOMPARE(reads, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(reads, 1);
 }
 
 void TestNowPlaying::keepsTheNameOfAnUntaggedFile() {
