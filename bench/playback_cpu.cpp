@@ -23,7 +23,7 @@
 
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
-#include "catalogue/libsecret_store.h"
+#include "catalogue/lazy_secret_store.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/mpv_player.h"
 #include "playback/settings_store.h"
@@ -67,7 +67,7 @@ int RunProgram(int argc, char** argv, const std::string& host) {
     DesktopUrlOpener opener;
     ClockSeededRandom random;
     IniSettingsStore settings;
-    LibsecretStore secrets;
+    LazySecretStore secrets(LazySecretStore::ProgramModulePath());
     QtServerDialogs serverDialogs;
     TamboroApp tamboro(Platform{player, http, mixer, dialogs, opener, random, settings,
                                 [] { return std::make_unique<CurlTransferEngine>(); },
@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const std::string mp3 = dir.filePath("tone.mp3").toStdString();
     int status = 0;
-    RunChild({"sox", "-n", "-r", "44100", "-c", "2", "-C", "128", mp3, "synth", seconds, "sine",
-              "440"},
-             nullptr, &status);
+    RunChild(
+        {"sox", "-n", "-r", "44100", "-c", "2", "-C", "128", mp3, "synth", seconds, "sine", "440"},
+        nullptr, &status);
     std::ifstream in(mp3, std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), {});
     if (status != 0 || body.empty()) {

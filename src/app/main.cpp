@@ -17,7 +17,7 @@
 #include "app/single_instance.h"
 #include "app/tamboro_app.h"
 #include "catalogue/http_client.h"
-#include "catalogue/libsecret_store.h"
+#include "catalogue/lazy_secret_store.h"
 #include "download/curl_transfer_engine.h"
 #include "playback/lazy_player.h"
 #include "playback/settings_store.h"
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     PrivateCopyOpener urlOpener(desktopOpener, http, access);
     ClockSeededRandom random;
     IniSettingsStore settings;
-    LibsecretStore secrets;
+    LazySecretStore secrets(LazySecretStore::ProgramModulePath());
     QtServerDialogs serverDialogs;
     TamboroApp tamboro(Platform{
         player, http, mixer, dialogs, urlOpener, random, settings,

@@ -27,6 +27,12 @@ MprisService::MprisService(TamboroApp& app) : app_(app), bus_(QString()) {
     connect(app_.window.音量拖动, &PictureButton::mouseMoved, this, &MprisService::AnnounceChanges);
     connect(app_.window.开启连播, &MenuItem::chosen, this, &MprisService::AnnounceChanges);
     connect(app_.window.随即播放, &MenuItem::chosen, this, &MprisService::AnnounceChanges);
+    // A local file's tags come after its start, from a worker.
+    app_.nowPlaying.OnTagsRead([this] { AnnounceChanges(); });
+}
+
+MprisService::~MprisService() {
+    app_.nowPlaying.OnTagsRead({});
 }
 
 bool MprisService::Register(QDBusConnection bus) {
@@ -151,7 +157,7 @@ QVariantMap MprisService::Metadata() const {
     const MediaPlayer& player = app_.window.MP3播放器;
     if (player.URL().empty()) return {};
     QVariantMap metadata{{"mpris:trackid", QVariant::fromValue(TrackId())}};
-    const TrackInfo track = app_.nowPlaying.Current();
+    const TrackInfo track = app_.nowPlaying.Known();
     metadata["xesam:title"] = QString::fromStdString(track.title);
     if (!track.artist.empty())
         metadata["xesam:artist"] = QStringList{QString::fromStdString(track.artist)};

@@ -21,6 +21,7 @@ class MprisService : public QObject {
     static constexpr char kHandOverInterface[] = "org.tamboro.HandOver";
 
     explicit MprisService(TamboroApp& app);
+    ~MprisService() override;
     // Exports the player on `bus` under its name; false, quietly, when there is no bus or the
     // name is held by another program.
     bool Register(QDBusConnection bus);

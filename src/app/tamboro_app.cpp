@@ -131,8 +131,6 @@ void TamboroApp::OnMainWindowCreated() {
     window.ShapeFromBackground();
     // The toolkit's own style already matches the desktop: nothing to switch.
     volume.SetInitialVolume();
-    // A signal may have ended the program while a message box was open.
-    if (cleanedUp_) return;
     chrome.InstallTrayIcon();
     windowCreated_ = true;
     if (!startupListsHeld_) startupLists.LoadAtStart();
@@ -150,6 +148,7 @@ void TamboroApp::RunCleanup() {
     // Every exit path keeps the queue and where the song was, before the player goes.
     queueControl.SaveSession();
     queueControl.Stop();
+    volume.Stop();
     // Nothing may run on the released state: no timer tick, no handler, no queued call, and no
     // catalogue answer.
     for (Timer* timer : window.findChildren<Timer*>()) timer->setInterval(0);

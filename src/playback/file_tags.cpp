@@ -1,6 +1,5 @@
 #include "playback/file_tags.h"
 
-#include <QLibrary>
 #include <QtDebug>
 
 #include "playback/program_module.h"
@@ -11,10 +10,10 @@ namespace {
 // Loaded once, by whichever thread reads tags first; the module then stays for the process.
 ReadFileTagsFunction TagReader() {
     static const ReadFileTagsFunction reader = [] {
-        QLibrary module(QString::fromStdString(ProgramModulePath(TAMBORO_TAG_MODULE)));
-        const auto read =
-            reinterpret_cast<ReadFileTagsFunction>(module.resolve(kReadFileTagsSymbol));
-        if (!read) qWarning("tag module not loaded: %s", qPrintable(module.errorString()));
+        std::string error;
+        const auto read = reinterpret_cast<ReadFileTagsFunction>(
+            ProgramModuleSymbol(ProgramModulePath(TAMBORO_TAG_MODULE), kReadFileTagsSymbol, error));
+        if (!read) qWarning("tag module not loaded: %s", error.c_str());
         return read;
     }();
     return reader;

@@ -1,6 +1,5 @@
 #include "playback/lazy_player.h"
 
-#include <QLibrary>
 #include <QtDebug>
 #include <algorithm>
 #include <clocale>
@@ -30,11 +29,12 @@ std::string LazyPlayer::ProgramModulePath() {
 void LazyPlayer::loadEngine() {
     if (loadTried_) return;
     loadTried_ = true;
-    QLibrary module(QString::fromStdString(modulePath_));
-    const auto create = reinterpret_cast<CreatePlayerFunction>(module.resolve(kCreatePlayerSymbol));
+    std::string error;
+    const auto create = reinterpret_cast<CreatePlayerFunction>(
+        ProgramModuleSymbol(modulePath_, kCreatePlayerSymbol, error));
     if (!create) {
-        qWarning("player module not loaded: %s", qPrintable(module.errorString()));
-        moduleError_ = "播放模块无法加载 (" + module.errorString().toStdString() + ")";
+        qWarning("player module not loaded: %s", error.c_str());
+        moduleError_ = "播放模块无法加载 (" + error + ")";
         return;
     }
     engine_.reset(create(

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <utility>
 
 #include "state/app_state.h"
 #include "state/media_player.h"
@@ -41,14 +42,65 @@ std::string NowPlaying::LocalPath(const std::string& url) {
     return {};
 }
 
-TrackInfo NowPlaying::Current() {
+void NowPlaying::Follow() {
     const std::string url = player_.URL();
+    if (url == taggedUrl_) return;
+    taggedUrl_ = url;
+    tags_ = {};
+    artPath_.clear();
+    waiting_.clear();
+    const uint64_t serial = ++serial_;
     const std::string path = LocalPath(url);
-    if (url != taggedUrl_) {
-        taggedUrl_ = url;
-        tags_ = path.empty() ? FileTags{} : ReadFileTags(path);
-        artPath_ = StoreCover(tags_);
+    reading_ = !path.empty();
+    if (!reading_) return;
+    pool_.start([this, serial, path] {
+        Read read;
+        read.tags = ReadFileTags(path);
+        read.artPath = StoreCover(read.tags);
+        {
+            const std::lock_guard lock(doneMutex_);
+            done_.emplace(serial, std::move(read));
+        }
+        QMetaObject::invokeMethod(
+            &context_, [this] { TakeRead(); }, Qt::QueuedConnection);
+    });
+}
+
+void NowPlaying::TakeRead() {
+    std::optional<std::pair<uint64_t, Read>> done;
+    {
+        const std::lock_guard lock(doneMutex_);
+        done.swap(done_);
     }
+    if (!done || done->first != serial_ || !reading_) return;
+    reading_ = false;
+    tags_ = std::move(done->second.tags);
+    artPath_ = std::move(done->second.artPath);
+    const TrackInfo track = Known();
+    for (auto& then : std::exchange(waiting_, {})) then(track);
+    if (changed_) changed_();
+}
+
+void NowPlaying::WhenRead(std::function<void(const TrackInfo&)> then) {
+    Follow();
+    if (reading_)
+        waiting_.push_back(std::move(then));
+    else
+        then(Known());
+}
+
+TrackInfo NowPlaying::Current() {
+    Follow();
+    if (reading_) {
+        pool_.waitForDone();
+        TakeRead();
+    }
+    return Known();
+}
+
+TrackInfo NowPlaying::Known() {
+    Follow();
+    const std::string path = LocalPath(taggedUrl_);
     TrackInfo info;
     const std::string& shown = state_.nowPlayingTitle;
     if (path.empty()) {

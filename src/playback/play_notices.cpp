@@ -36,13 +36,20 @@ void PlayNotices::OnPlayStateChange() {
 }
 
 void PlayNotices::TellSongStarted() {
-    const TrackInfo track = nowPlaying_.Current();
     const uint64_t serial = ++announced_;
-    const std::string path = NowPlaying::LocalPath(announcedUrl_);
-    if (path.empty()) {
-        notices_.SongStarted(track.title, track.artist);
-        return;
-    }
+    // A file's tags are read on a worker; the notice waits for them.
+    nowPlaying_.WhenRead([this, serial](const TrackInfo& track) {
+        if (serial != announced_) return;
+        const std::string path = NowPlaying::LocalPath(announcedUrl_);
+        if (path.empty()) {
+            notices_.SongStarted(track.title, track.artist);
+            return;
+        }
+        TellWithCover(serial, track, path);
+    });
+}
+
+void PlayNotices::TellWithCover(uint64_t serial, const TrackInfo& track, const std::string& path) {
     // The cover is read and scaled on a worker; the notice waits for it.
     const std::string cacheDir =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString() +

@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "playback/now_playing.h"
+
 class MediaPlayer;
-class NowPlaying;
 class Notices;
 
 // Tells the user beside the window why an address did not play or stopped before its end (once
@@ -20,6 +21,7 @@ class PlayNotices {
 
   private:
     void TellSongStarted();
+    void TellWithCover(uint64_t serial, const TrackInfo& track, const std::string& path);
 
     MediaPlayer& player_;
     NowPlaying& nowPlaying_;

@@ -38,23 +38,51 @@ long long ChannelVolume(int knobLeft, int channel) {
 
 }  // namespace
 
-bool VolumeControl::OpenMixerOrReport() {
-    if (window_.系统音量.OpenMixer(4)) return true;
+bool VolumeControl::ChangeMixer(Mixer& mixer, const std::function<void(Mixer&)>& set) {
+    if (!mixer.OpenMixer(4)) return false;
+    set(mixer);
+    mixer.FinishMixer(2);
+    return true;
+}
+
+void VolumeControl::ReportMixerFailure() {
     dialogs_.MessageBox("系统音量打开失败!", "", Dialogs::Exclamation);
-    return false;
+}
+
+void VolumeControl::ChangeOrReport(const std::function<void(Mixer&)>& set) {
+    mixerThread_.waitForDone();
+    if (!ChangeMixer(window_.系统音量, set)) ReportMixerFailure();
 }
 
 void VolumeControl::ApplyKnobVolume() {
     KnobButton& knob = *window_.音量拖动;
     knob.setValue(100 * VolumeFraction());
-    if (!OpenMixerOrReport()) return;
-    Mixer& mixer = window_.系统音量;
-    mixer.SetMixerVolume(ChannelVolume(knob.left(), 0), ChannelVolume(knob.left(), 1));
-    mixer.FinishMixer(2);
+    ChangeOrReport([&knob](Mixer& mixer) {
+        mixer.SetMixerVolume(ChannelVolume(knob.left(), 0), ChannelVolume(knob.left(), 1));
+    });
 }
 
 void VolumeControl::SetInitialVolume() {
-    ApplyKnobVolume();
+    KnobButton& knob = *window_.音量拖动;
+    knob.setValue(100 * VolumeFraction());
+    const long long left = ChannelVolume(knob.left(), 0), right = ChannelVolume(knob.left(), 1);
+    Mixer& mixer = window_.系统音量;
+    ++pending_;
+    mixerThread_.start([this, &mixer, left, right] {
+        const bool opened = ChangeMixer(mixer, [=](Mixer& m) { m.SetMixerVolume(left, right); });
+        QMetaObject::invokeMethod(
+            &context_,
+            [this, opened] {
+                --pending_;
+                if (!opened && !stopped_) ReportMixerFailure();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VolumeControl::Stop() {
+    stopped_ = true;
+    mixerThread_.waitForDone();
 }
 
 void VolumeControl::BeginVolumeDrag(int x) {
@@ -106,10 +134,7 @@ void VolumeControl::SetVolumeFraction(double fraction) {
 
 void VolumeControl::ToggleMute() {
     const bool muted = window_.图形按钮6->pressedState();
-    if (!OpenMixerOrReport()) return;
-    Mixer& mixer = window_.系统音量;
-    mixer.SetMixerMute(muted);
-    mixer.FinishMixer(2);
+    ChangeOrReport([muted](Mixer& mixer) { mixer.SetMixerMute(muted); });
 }
 
 void VolumeControl::SelectChannel(int balance, MenuItem* item) {

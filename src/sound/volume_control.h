@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QObject>
+#include <QThreadPool>
+#include <functional>
+
 struct AppState;
 class Dialogs;
 class MainWindow;
 class MenuItem;
+class Mixer;
 
 // The system volume knob, the mute button and the player's channel balance.
 class VolumeControl {
@@ -14,7 +19,14 @@ class VolumeControl {
     // Sets the volume the knob's place stands for (the same mapping for a drag, the keys, the
     // wheel, assistive tools and the media-player interface).
     void ApplyKnobVolume();
+    // Sets the volume of the knob's starting place on the mixer's own thread, so that start-up
+    // never waits for a sound server that is missing or does not answer; a failure is reported
+    // when its outcome comes back, after start-up has gone on.
     void SetInitialVolume();
+    // No change of the mixer is on its way.
+    bool Settled() const { return pending_ == 0; }
+    // Waits for a change on its way and drops its report: nothing is told after the cleanup.
+    void Stop();
     void BeginVolumeDrag(int x);
     void EndVolumeDrag();
     void DragVolumeKnob(int x);
@@ -29,10 +41,19 @@ class VolumeControl {
     void SelectChannel(int balance, MenuItem* item);
 
   private:
-    // Opens the mixer, or tells the user that it cannot be opened.
-    bool OpenMixerOrReport();
+    // One change of the mixer: open, `set`, finish; false when the mixer could not be opened.
+    static bool ChangeMixer(Mixer& mixer, const std::function<void(Mixer&)>& set);
+    // A change on the window's thread: the start-up one ends first, so that the mixer is never
+    // used from two threads at once and the later change is the one that stays.
+    void ChangeOrReport(const std::function<void(Mixer&)>& set);
+    void ReportMixerFailure();
 
     AppState& state_;
     MainWindow& window_;
     Dialogs& dialogs_;
+    QObject context_;  // outcomes of the mixer's thread come back on the window's thread
+    int pending_ = 0;
+    bool stopped_ = false;
+    // Last, so that it goes first: its end waits for a change still running.
+    QThreadPool mixerThread_;
 };

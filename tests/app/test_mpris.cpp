@@ -355,6 +355,10 @@ void TestMpris::offersAFilesTagsAndCover() {
     QCOMPARE(client_->call(kPlayer, "OpenUri", {QUrl::fromLocalFile(path).toString()}).type(),
              QDBusMessage::ReplyMessage);
     QTRY_COMPARE_WITH_TIMEOUT(player_->playState(), int(Playing), kTimeout);
+    // The tags are read on a worker and announced when they are back.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        Demarshalled(client_->announced("Metadata")).value("xesam:album").toString(),
+        QString("夜行"), kTimeout);
     const QVariantMap metadata = Demarshalled(client_->get(kPlayer, "Metadata"));
     QCOMPARE(metadata.value("xesam:title").toString(), QString("星光小路"));
     QCOMPARE(metadata.value("xesam:artist").toStringList(), QStringList{"林雨"});

@@ -78,28 +78,28 @@ class TestStartup : public QObject {
         answerEverything();
         const bool skin = !QImage(":/skin/background.png").isNull();
 
-        int mixerOpens = 0;
+        // The mixer is opened on its own thread, so that no later step waits for a sound server:
+        // what it saw is read back here, on the test's thread.
+        std::atomic<int> mixerOpens = 0;
+        std::atomic<bool> openedAfterEarlierSteps = false;
         h->mixer.onOpen = [&] {
             ++mixerOpens;
-            QVERIFY(h->state().playerControls && h->state().playerSettings &&
-                    h->state().playerNetwork);
-            QVERIFY(w().开启连播->checked());
-            if (skin) QVERIFY(!w().mask().isEmpty());
-            QVERIFY(!w().trayIconInstalled());
-            QVERIFY(h->fixture.targets().empty());
+            openedAfterEarlierSteps = h->state().playerControls && h->state().playerSettings &&
+                                      h->state().playerNetwork && w().开启连播->checked() &&
+                                      (!skin || !w().mask().isEmpty());
         };
         int seeds = 0;
         h->random.onSeed = [&] {
             ++seeds;
             QVERIFY(w().trayIconInstalled());
-            QVERIFY(!h->mixer.calls.empty());
             QVERIFY(h->fixture.targets().empty());
         };
 
         h->app->OnMainWindowCreated();
         QVERIFY(h->drain());
         QVERIFY(!QTest::currentTestFailed());
-        QCOMPARE(mixerOpens, 1);
+        QCOMPARE(mixerOpens.load(), 1);
+        QVERIFY(openedAfterEarlierSteps);
         QCOMPARE(seeds, 1);
         // The initial volume: the knob at its start position, plus 38.
         QCOMPARE(h->mixer.calls,

@@ -18,7 +18,7 @@ set(shared_interfaces catalogue/catalogue_source.h catalogue/library_browsing.h 
 # Further headers a subsystem includes from beside it today. They belong lower down (the settings
 # store's interface in state; HTTP, failures, wire addresses and TLS pinning in a layer of their
 # own) and are listed so that no new sideways include comes in unseen.
-set(beside_catalogue playback/settings_store.h)
+set(beside_catalogue playback/settings_store.h playback/program_module.h)
 set(beside_download notify/failure_text.h catalogue/wire_address.h catalogue/tls_pin.h)
 set(beside_views playback/now_playing.h playback/file_tags.h catalogue/http_client.h
     playback/equaliser.h playback/replay_gain.h playback/settings_store.h)

@@ -1,6 +1,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <optional>
 
 #include "playback/now_playing.h"
 #include "state/app_state.h"
@@ -24,6 +25,7 @@ class TestNowPlaying : public QObject {
   private slots:
     void readsALocalFilesTags_data();
     void readsALocalFilesTags();
+    void wholeTrackWaitsForTheReadOnItsWay();
     void keepsTheNameOfAnUntaggedFile();
     void describesACatalogueSongByItsRow();
 };
@@ -47,8 +49,20 @@ void TestNowPlaying::readsALocalFilesTags() {
     AppState state;
     state.nowPlayingTitle = "song";
     NowPlaying nowPlaying(state, player);
+    int reads = 0;
+    nowPlaying.OnTagsRead([&reads] { ++reads; });
 
-    const TrackInfo track = nowPlaying.Current();
+    // The tags are read on a worker: until they are back, the file is described by its name.
+    QCOMPARE(Q(nowPlaying.Known().title), QString("song"));
+    QVERIFY(nowPlaying.Known().artPath.empty());
+    std::optional<TrackInfo> told;
+    nowPlaying.WhenRead([&told](const TrackInfo& t) { told = t; });
+    QVERIFY(!told);
+    QTRY_COMPARE(reads, 1);
+    QVERIFY(told);
+    QCOMPARE(Q(told->title), Q(kTags.title));
+    const TrackInfo track = nowPlaying.Known();
+    QCOMPARE(reads, 1);
     QCOMPARE(Q(track.title), Q(kTags.title));
     QCOMPARE(Q(track.artist), Q(kTags.artist));
     QCOMPARE(Q(track.album), Q(kTags.album));
@@ -63,6 +77,26 @@ void TestNowPlaying::readsALocalFilesTags() {
     QCOMPARE(nowPlaying.Current().lengthSeconds, 2.5);
 }
 
+// The properties window, opened just as a song starts, asks for the whole track: the read on its
+// way is taken in then, and told to those waiting for it once.
+void TestNowPlaying::wholeTrackWaitsForTheReadOnItsWay() {
+    QTemporaryDir dir, cache;
+    const EnvOverride cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+    const std::string path = dir.filePath("song.mp3").toStdString();
+    QVERIFY(WriteTaggedAudio(path, 2.0, kTags));
+    FakePlayer player;
+    player.url = path;
+    AppState state;
+    NowPlaying nowPlaying(state, player);
+    int reads = 0;
+    nowPlaying.OnTagsRead([&reads] { ++reads; });
+    QCOMPARE(Q(nowPlaying.Known().title), QString("song"));
+    QCOMPARE(Q(nowPlaying.Current().album), Q(kTags.album));
+    QCOMPARE(reads, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(reads, 1);
+}
+
 void TestNowPlaying::keepsTheNameOfAnUntaggedFile() {
     QTemporaryDir dir;
     const std::string path = dir.filePath("plain.wav").toStdString();
@@ -71,7 +105,11 @@ void TestNowPlaying::keepsTheNameOfAnUntaggedFile() {
     player.url = path;
     AppState state;
     state.nowPlayingTitle = "shown";
-    const TrackInfo track = NowPlaying(state, player).Current();
+    NowPlaying nowPlaying(state, player);
+    std::optional<TrackInfo> told;
+    nowPlaying.WhenRead([&told](const TrackInfo& t) { told = t; });
+    QTRY_VERIFY(told);
+    const TrackInfo track = nowPlaying.Current();
     QCOMPARE(Q(track.title), QString("plain"));
     QVERIFY(track.artist.empty() && track.album.empty() && track.artPath.empty());
 }
@@ -81,7 +119,12 @@ void TestNowPlaying::describesACatalogueSongByItsRow() {
     player.url = "http://127.0.0.1:1/m/1.mp3";
     AppState state;
     state.nowPlayingTitle = "林雨 - 星光 - 小路";
-    const TrackInfo track = NowPlaying(state, player).Current();
+    NowPlaying nowPlaying(state, player);
+    // Nothing to read: the row's text is all there is, at once.
+    std::optional<TrackInfo> told;
+    nowPlaying.WhenRead([&told](const TrackInfo& t) { told = t; });
+    QVERIFY(told);
+    const TrackInfo track = nowPlaying.Current();
     QCOMPARE(Q(track.title), QString("星光 - 小路"));
     QCOMPARE(Q(track.artist), QString("林雨"));
     QVERIFY(track.album.empty() && track.artPath.empty());

@@ -123,6 +123,7 @@ class TestVolumeKnob : public QObject {
         QVERIFY(Prime(sink_, 12345, mutedBefore));
         Session s;
         s.h.app->OnMainWindowCreated();
+        QVERIFY(s.h.drain());
 
         const auto sink = ReadSink(sink_);
         QVERIFY(sink);
@@ -183,6 +184,7 @@ class TestVolumeKnob : public QObject {
         Session s;
         s.h.app->OnMainWindowCreated();
         QVERIFY(QTest::qWaitForWindowExposed(&s.h.window()));
+        QVERIFY(s.h.drain());
         QCOMPARE(SinkVolumes(sink_), kStartup);
 
         s.press(pressX);
@@ -207,6 +209,7 @@ class TestVolumeKnob : public QObject {
         Session s;
         s.h.app->OnMainWindowCreated();
         QVERIFY(QTest::qWaitForWindowExposed(&s.h.window()));
+        QVERIFY(s.h.drain());
 
         s.hover(10);
         s.hover(50);
@@ -260,6 +263,7 @@ class TestVolumeKnob : public QObject {
         QFETCH(bool, mutedBefore);
         Session s;
         s.h.app->OnMainWindowCreated();
+        QVERIFY(s.h.drain());
         QVERIFY(Prime(sink_, 12345, mutedBefore));
         PictureButton& button = *s.h.window().图形按钮6;
 
@@ -288,6 +292,7 @@ class TestVolumeKnob : public QObject {
         h.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&h.window()));
         h.app->OnMainWindowCreated();
+        QVERIFY(h.drain());
         const auto volume = [&h] {
             const std::string& call = h.mixer.calls[h.mixer.calls.size() - 2];
             const QStringList parts = QString::fromStdString(call).split(' ');

@@ -1,5 +1,5 @@
 // The real program on a real PulseAudio mixer that finds no server: every attempt to reach the
-// mixer is reported with a message box, and nothing else stops.
+// mixer is reported with a message box, and nothing else stops or waits for it.
 
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -48,12 +48,15 @@ class TestVolumeWithoutServer : public QObject {
         }
     }
 
+    // The start-up sequence runs to its end before the failure is told: the box would otherwise
+    // hold everything after it (the media-player interface included) until the user closes it.
     void startupReportsOnceAndGoesOn() {
         Session s;
         s.h.app->OnMainWindowCreated();
+        QVERIFY(s.h.window().trayIconInstalled());
+        QCOMPARE(s.failures(), 0);
         QVERIFY(s.h.drain());
         QCOMPARE(s.failures(), 1);
-        QVERIFY(s.h.window().trayIconInstalled());
         // Both start-up lists and the hot keywords were asked for after the failure.
         QCOMPARE(s.h.fixture.targets().size(), size_t(3));
         QCOMPARE(s.h.window().音量拖动->left(), -13);
@@ -78,6 +81,7 @@ class TestVolumeWithoutServer : public QObject {
         Session s;
         s.h.app->OnMainWindowCreated();
         QVERIFY(QTest::qWaitForWindowExposed(&s.h.window()));
+        QVERIFY(s.h.drain());
         s.h.dialogs.messages.clear();
 
         if (held) QTest::mousePress(&s.knob(), Qt::LeftButton, {}, QPoint(30, kY));
@@ -96,6 +100,7 @@ class TestVolumeWithoutServer : public QObject {
     void everyMuteClickReports() {
         Session s;
         s.h.app->OnMainWindowCreated();
+        QVERIFY(s.h.drain());
         s.h.dialogs.messages.clear();
         PictureButton& button = *s.h.window().图形按钮6;
         QList<bool> pressed;
