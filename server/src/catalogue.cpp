@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <map>
-#include <numeric>
 
 #include "search_fold.h"
 #include "text.h"
@@ -281,17 +280,12 @@ void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
     }
 }
 
-std::vector<uint32_t> Catalogue::Holding(std::string_view filter) const {
+SongSet Catalogue::Holding(std::string_view filter) const {
     const std::string folded = FoldForSearch(CleanField(filter));
-    std::vector<uint32_t> out;
-    if (folded.empty()) {
-        out.resize(songs_.size());
-        std::iota(out.begin(), out.end(), 0u);
-        return out;
-    }
-    ForEachHolding(folded,
-                   [&](size_t index, Field) { out.push_back(static_cast<uint32_t>(index)); });
-    return out;
+    if (folded.empty()) return SongSet::All(songs_.size());
+    SongSet found(songs_.size());
+    ForEachHolding(folded, [&](size_t index, Field) { found.Add(static_cast<uint32_t>(index)); });
+    return found;
 }
 
 std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "charts.h"
+#include "song_set.h"
 #include "trigram_index.h"
 
 namespace catalogue {
@@ -93,9 +94,9 @@ class Catalogue {
 
     // Every song, by its index (path order).
     std::span<const Song> Songs() const { return songs_; }
-    // The indexes of the songs whose folded title, singer or album holds `filter` folded, in
-    // index order; every song for an empty filter.
-    std::vector<uint32_t> Holding(std::string_view filter) const;
+    // The songs whose folded title, singer or album holds `filter` folded; every song for an
+    // empty filter.
+    SongSet Holding(std::string_view filter) const;
     // Folded once when the index was built, for searching and sorting.
     std::string_view FoldedTitle(size_t index) const;
     std::string_view FoldedSinger(size_t index) const;
