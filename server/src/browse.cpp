@@ -95,7 +95,11 @@ const Browser::Groups& Browser::groups() const {
         for (uint32_t rank = 0; rank < byName.size(); ++rank)
             g.singers[rank] = firstOfSinger[byName[rank]];
         g.singerOf.resize(songs.size());
-        for (uint32_t i = 0; i < songs.size(); ++i) g.singerOf[i] = rankOfId[singerId[i]];
+        g.singerSongs.resize(byName.size());
+        for (uint32_t i = 0; i < songs.size(); ++i) {
+            g.singerOf[i] = rankOfId[singerId[i]];
+            ++g.singerSongs[g.singerOf[i]];
+        }
 
         // Albums: a singer's album of one name, with the latest year of its songs.
         std::unordered_map<std::string, uint32_t> albumIds;
@@ -134,7 +138,11 @@ const Browser::Groups& Browser::groups() const {
             g.albumCover.push_back(songs[firstOfAlbum[id]].id);
         }
         g.albumOf.resize(songs.size());
-        for (uint32_t i = 0; i < songs.size(); ++i) g.albumOf[i] = albumRank[albumId[i]];
+        g.albumSongs.resize(albumOrder.size());
+        for (uint32_t i = 0; i < songs.size(); ++i) {
+            g.albumOf[i] = albumRank[albumId[i]];
+            ++g.albumSongs[g.albumOf[i]];
+        }
     });
     return groups_;
 }
@@ -219,21 +227,25 @@ std::shared_ptr<const SongSet> Browser::Finding(std::string_view filter) const {
     return songs;
 }
 
-// Calls count(index) for every song `found` holds, or every song without a filter.
-template <class Count>
-void ForEachFound(const SongSet* found, size_t songs, Count&& count) {
-    if (found == nullptr) {
-        for (uint32_t i = 0; i < songs; ++i) count(i);
-    } else {
-        found->ForEach(count);
+// The songs of each group that `found` holds (every song without a filter): `groupOf` tells
+// each song's group, `totals` each group's songs. A filter that finds most songs is counted by
+// the songs it leaves out.
+std::vector<uint32_t> CountFound(const SongSet* found, const std::vector<uint32_t>& groupOf,
+                                 const std::vector<uint32_t>& totals) {
+    if (found == nullptr) return totals;
+    if (found->count() * 2 > groupOf.size()) {
+        std::vector<uint32_t> counts = totals;
+        found->ForEachMissing([&](uint32_t i) { --counts[groupOf[i]]; });
+        return counts;
     }
+    std::vector<uint32_t> counts(totals.size());
+    found->ForEach([&](uint32_t i) { ++counts[groupOf[i]]; });
+    return counts;
 }
 
 Page<SingerEntry> Browser::Singers(std::string_view filter, size_t offset, size_t limit) const {
     const Groups& g = groups();
-    std::vector<size_t> counts(g.singers.size());
-    const auto found = Finding(filter);
-    ForEachFound(found.get(), g.singerOf.size(), [&](uint32_t i) { ++counts[g.singerOf[i]]; });
+    const auto counts = CountFound(Finding(filter).get(), g.singerOf, g.singerSongs);
     const auto songs = catalogue_->Songs();
     return PageOf<SingerEntry>(g.singers.size(), offset, limit,
                                [&](size_t rank) -> std::optional<SingerEntry> {
@@ -246,11 +258,8 @@ Page<AlbumEntry> Browser::Albums(const std::optional<std::string>& singer, std::
                                  size_t offset, size_t limit) const {
     const Groups& g = groups();
     const auto singerRank = SingerRank(singer);
-    std::vector<size_t> counts(g.albums.size());
-    const auto found = Finding(filter);
-    ForEachFound(found.get(), g.albumOf.size(), [&](uint32_t i) {
-        if (!singerRank || g.singerOf[i] == *singerRank) ++counts[g.albumOf[i]];
-    });
+    // Only the singer's albums are looked at below: other songs count for other albums.
+    const auto counts = CountFound(Finding(filter).get(), g.albumOf, g.albumSongs);
     const auto songs = catalogue_->Songs();
     // A singer's albums lie together: only those are looked at.
     size_t from = 0, to = g.albums.size();

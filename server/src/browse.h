@@ -72,8 +72,10 @@ class Browser {
     struct Groups {
         std::vector<uint32_t> singers;      // a song index of each singer, in name order
         std::vector<uint32_t> singerOf;     // the singer's rank of each song
+        std::vector<uint32_t> singerSongs;  // the songs of each singer
         std::vector<uint32_t> albums;       // a song index of each album, in album order
         std::vector<uint32_t> albumOf;      // the album's rank of each song
+        std::vector<uint32_t> albumSongs;   // the songs of each album
         std::vector<uint32_t> albumSinger;  // the singer's rank of each album
         std::vector<int> albumYear;
         std::vector<uint32_t> albumCover;

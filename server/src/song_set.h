@@ -39,6 +39,18 @@ class SongSet {
         }
     }
 
+    // Calls visit(index) for every song of the index the set leaves out, in index order.
+    template <class Visit>
+    void ForEachMissing(Visit&& visit) const {
+        for (size_t w = 0; w < words_.size(); ++w) {
+            uint64_t bits = ~words_[w];
+            if (w + 1 == words_.size() && size_ % 64 != 0)
+                bits &= (uint64_t{1} << (size_ % 64)) - 1;
+            for (; bits != 0; bits &= bits - 1)
+                visit(static_cast<uint32_t>(w * 64 + std::countr_zero(bits)));
+        }
+    }
+
   private:
     size_t size_;
     std::vector<uint64_t> words_;
