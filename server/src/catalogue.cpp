@@ -270,18 +270,63 @@ void Catalogue::IndexTitleStarts() {
     std::partial_sum(titleStartFirsts_.begin(), titleStartFirsts_.end(), titleStartFirsts_.begin());
     std::vector<uint32_t> next(titleStartFirsts_.begin(), titleStartFirsts_.end() - 1);
     titleStarts_.resize(songs_.size());
-    for (uint32_t index = 0; index < songs_.size(); ++index)
-        titleStarts_[next[TitleStart(FoldedTitle(index))]++] = index;
+    titleStartSizes_.resize(songs_.size());
+    for (uint32_t index = 0; index < songs_.size(); ++index) {
+        const auto title = FoldedTitle(index);
+        const uint32_t at = next[TitleStart(title)]++;
+        titleStarts_[at] = index;
+        titleStartSizes_[at] = static_cast<uint8_t>(std::min<size_t>(title.size(), kLongTitle));
+    }
 }
 
-template <class Visit>
-void Catalogue::ForEachTitleStarting(std::string_view prefix, Visit&& visit) const {
-    // A one-byte prefix spans the lists of every second byte.
-    const size_t from = TitleStart(prefix);
-    const size_t to = prefix.size() >= 2 ? from + 1 : from + 256;
-    for (uint32_t k = titleStartFirsts_[from]; k < titleStartFirsts_[to]; ++k) {
+template <class Skip>
+void Catalogue::TitlesStarting(std::string_view prefix, size_t limit, Skip&& skip,
+                               std::vector<uint32_t>& equal, std::vector<uint32_t>& longer) const {
+    const auto list = [&](size_t key) {
+        return std::span(titleStarts_)
+            .subspan(titleStartFirsts_[key], titleStartFirsts_[key + 1] - titleStartFirsts_[key]);
+    };
+    const size_t key = TitleStart(prefix);
+    if (prefix.size() == 1) {
+        // The first list holds the titles of that byte alone, and every title of the next 255
+        // starts with it and goes on: no text is compared. Each list is in index order, so its
+        // first songs are enough.
+        for (const uint32_t index : list(key))
+            if (equal.size() < limit && !skip(index)) equal.push_back(index);
+        for (size_t k = key + 1; k < key + 256; ++k) {
+            size_t kept = 0;
+            for (const uint32_t index : list(k)) {
+                if (kept == limit) break;
+                if (!skip(index)) {
+                    longer.push_back(index);
+                    ++kept;
+                }
+            }
+        }
+        const size_t first = std::min(longer.size(), limit);
+        std::partial_sort(longer.begin(), longer.begin() + static_cast<ptrdiff_t>(first),
+                          longer.end());
+        longer.resize(first);
+        return;
+    }
+    // Titles too short, or of another length for an equal one, are passed over by their sizes
+    // beside the list, without reading their text.
+    const uint32_t from = titleStartFirsts_[key], to = titleStartFirsts_[key + 1];
+    const size_t size = std::min(prefix.size(), kLongTitle);
+    const auto longerTitle = [&](uint32_t k) {
+        return titleStartSizes_[k] > size ||
+               (size == kLongTitle && FoldedTitle(titleStarts_[k]).size() > prefix.size());
+    };
+    for (uint32_t k = from; k < to; ++k) {
         const uint32_t index = titleStarts_[k];
-        if (FoldedTitle(index).starts_with(prefix)) visit(index);
+        if (titleStartSizes_[k] == size && equal.size() < limit && !skip(index) &&
+            FoldedTitle(index) == prefix)
+            equal.push_back(index);
+    }
+    for (uint32_t k = from; k < to && longer.size() < limit; ++k) {
+        const uint32_t index = titleStarts_[k];
+        if (longerTitle(k) && !skip(index) && FoldedTitle(index).starts_with(prefix))
+            longer.push_back(index);
     }
 }
 
@@ -401,19 +446,10 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
     };
 
     // Exact titles and title prefixes, from the lists of titles by their first bytes.
-    std::vector<uint32_t> prefixed;
-    ForEachTitleStarting(cleaned, [&](uint32_t index) {
-        if (isTaken(index)) return;
-        if (FoldedTitle(index).size() == cleaned.size()) {
-            add(2, index);
-        } else {
-            prefixed.push_back(index);
-        }
-    });
-    const size_t firstPrefixed = std::min(prefixed.size(), limit);
-    std::partial_sort(prefixed.begin(), prefixed.begin() + static_cast<ptrdiff_t>(firstPrefixed),
-                      prefixed.end());
-    for (size_t k = 0; k < firstPrefixed; ++k) add(3, prefixed[k]);
+    std::vector<uint32_t> equal, longer;
+    TitlesStarting(cleaned, limit, isTaken, equal, longer);
+    for (const uint32_t index : equal) add(2, index);
+    for (const uint32_t index : longer) add(3, index);
 
     if (!filledBefore(4)) {
         ForEachTitleHolding(cleaned, [&](uint32_t index) {

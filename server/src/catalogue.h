@@ -153,10 +153,12 @@ class Catalogue {
                (text.size() < 2 ? 0 : static_cast<unsigned char>(text[1]));
     }
     void IndexTitleStarts();
-    // Calls visit(index) for each song whose folded title starts with `prefix` (not empty), in
-    // index order when the prefix has two bytes or more.
-    template <class Visit>
-    void ForEachTitleStarting(std::string_view prefix, Visit&& visit) const;
+    // The first `limit` songs by index whose folded title is `prefix` (not empty) into
+    // `equal`, and of those whose title starts with it and goes on into `longer`, passing over
+    // the songs `skip` names.
+    template <class Skip>
+    void TitlesStarting(std::string_view prefix, size_t limit, Skip&& skip,
+                        std::vector<uint32_t>& equal, std::vector<uint32_t>& longer) const;
 
     std::vector<Song> songs_;
     // (id, index) sorted by id: ids may be far apart, so no table indexed by id.
@@ -175,6 +177,9 @@ class Catalogue {
     // titleStarts_[titleStartFirsts_[k]] up to titleStarts_[titleStartFirsts_[k + 1]].
     std::vector<uint32_t> titleStarts_;
     std::vector<uint32_t> titleStartFirsts_;
+    // The size of each title of titleStarts_, kLongTitle for that size or more.
+    std::vector<uint8_t> titleStartSizes_;
+    static constexpr size_t kLongTitle = 255;
     KeyIndex exact_;       // title and singer
     KeyIndex foldedKeys_;  // folded title and singer
     KeyIndex titleOnly_;   // title
