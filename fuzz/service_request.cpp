@@ -117,8 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const auto reply = service.Handle("GET", target, host);
+    // A service without a token refuses the browse addresses.
+    const bool browse = target.rfind("/api/", 0) == 0;
     Require(reply.status == 200 || reply.status == 400 || reply.status == 404 ||
-            reply.status == 414);
+            reply.status == 414 || (browse && reply.status == 403));
     if (target.find("op=12") != std::string::npos) CheckLocation(reply.body);
     if (const size_t title = target.find("title="); title != std::string::npos) {
         CheckSearch(catalogue::PercentDecode(std::string_view(target).substr(title + 6)));

@@ -30,16 +30,20 @@ std::string_view Extension(std::string_view file) {
     return file.substr(dot + 1);
 }
 
-// A page of the rows `keep` makes among `count` candidates, in order.
+// A page of the rows `keep` makes among `count` candidates, in order. With `total` known the
+// candidates after the page are not looked at.
 template <class Row, class Keep>
-Page<Row> PageOf(size_t count, size_t offset, size_t limit, Keep&& keep) {
+Page<Row> PageOf(size_t count, size_t offset, size_t limit, Keep&& keep,
+                 std::optional<size_t> total = std::nullopt) {
     Page<Row> page;
     for (size_t i = 0; i < count; ++i) {
+        if (total && page.rows.size() == limit) break;
         auto row = keep(i);
         if (!row) continue;
         if (page.total >= offset && page.rows.size() < limit) page.rows.push_back(*row);
         ++page.total;
     }
+    if (total) page.total = *total;
     return page;
 }
 
@@ -91,7 +95,11 @@ const Browser::Groups& Browser::groups() const {
         for (uint32_t rank = 0; rank < byName.size(); ++rank)
             g.singers[rank] = firstOfSinger[byName[rank]];
         g.singerOf.resize(songs.size());
-        for (uint32_t i = 0; i < songs.size(); ++i) g.singerOf[i] = rankOfId[singerId[i]];
+        g.singerSongs.resize(byName.size());
+        for (uint32_t i = 0; i < songs.size(); ++i) {
+            g.singerOf[i] = rankOfId[singerId[i]];
+            ++g.singerSongs[g.singerOf[i]];
+        }
 
         // Albums: a singer's album of one name, with the latest year of its songs.
         std::unordered_map<std::string, uint32_t> albumIds;
@@ -130,7 +138,11 @@ const Browser::Groups& Browser::groups() const {
             g.albumCover.push_back(songs[firstOfAlbum[id]].id);
         }
         g.albumOf.resize(songs.size());
-        for (uint32_t i = 0; i < songs.size(); ++i) g.albumOf[i] = albumRank[albumId[i]];
+        g.albumSongs.resize(albumOrder.size());
+        for (uint32_t i = 0; i < songs.size(); ++i) {
+            g.albumOf[i] = albumRank[albumId[i]];
+            ++g.albumSongs[g.albumOf[i]];
+        }
     });
     return groups_;
 }
@@ -197,10 +209,43 @@ std::optional<uint32_t> Browser::SingerRank(const std::optional<std::string>& si
     return at == g.singers.end() ? UINT32_MAX : static_cast<uint32_t>(at - g.singers.begin());
 }
 
+std::shared_ptr<const SongSet> Browser::Finding(std::string_view filter) const {
+    if (filter.empty()) return nullptr;
+    {
+        const std::lock_guard lock(foundLock_);
+        for (size_t k = 0; k < recent_.size(); ++k) {
+            if (recent_[k].songs && recent_[k].filter == filter) {
+                std::rotate(recent_.begin(), recent_.begin() + k, recent_.begin() + k + 1);
+                return recent_.front().songs;
+            }
+        }
+    }
+    auto songs = std::make_shared<const SongSet>(catalogue_->Holding(filter));
+    const std::lock_guard lock(foundLock_);
+    std::rotate(recent_.begin(), recent_.end() - 1, recent_.end());
+    recent_.front() = {std::string(filter), songs};
+    return songs;
+}
+
+// The songs of each group that `found` holds (every song without a filter): `groupOf` tells
+// each song's group, `totals` each group's songs. A filter that finds most songs is counted by
+// the songs it leaves out.
+std::vector<uint32_t> CountFound(const SongSet* found, const std::vector<uint32_t>& groupOf,
+                                 const std::vector<uint32_t>& totals) {
+    if (found == nullptr) return totals;
+    if (found->count() * 2 > groupOf.size()) {
+        std::vector<uint32_t> counts = totals;
+        found->ForEachMissing([&](uint32_t i) { --counts[groupOf[i]]; });
+        return counts;
+    }
+    std::vector<uint32_t> counts(totals.size());
+    found->ForEach([&](uint32_t i) { ++counts[groupOf[i]]; });
+    return counts;
+}
+
 Page<SingerEntry> Browser::Singers(std::string_view filter, size_t offset, size_t limit) const {
     const Groups& g = groups();
-    std::vector<size_t> counts(g.singers.size());
-    for (const uint32_t i : catalogue_->Holding(filter)) ++counts[g.singerOf[i]];
+    const auto counts = CountFound(Finding(filter).get(), g.singerOf, g.singerSongs);
     const auto songs = catalogue_->Songs();
     return PageOf<SingerEntry>(g.singers.size(), offset, limit,
                                [&](size_t rank) -> std::optional<SingerEntry> {
@@ -213,9 +258,8 @@ Page<AlbumEntry> Browser::Albums(const std::optional<std::string>& singer, std::
                                  size_t offset, size_t limit) const {
     const Groups& g = groups();
     const auto singerRank = SingerRank(singer);
-    std::vector<size_t> counts(g.albums.size());
-    for (const uint32_t i : catalogue_->Holding(filter))
-        if (!singerRank || g.singerOf[i] == *singerRank) ++counts[g.albumOf[i]];
+    // Only the singer's albums are looked at below: other songs count for other albums.
+    const auto counts = CountFound(Finding(filter).get(), g.albumOf, g.albumSongs);
     const auto songs = catalogue_->Songs();
     // A singer's albums lie together: only those are looked at.
     size_t from = 0, to = g.albums.size();
@@ -239,22 +283,21 @@ Page<const Song*> Browser::Songs(const SongQuery& query) const {
     const auto songs = catalogue_->Songs();
     const auto& order = Order(query.sort);
     const auto singerRank = SingerRank(query.singer);
-    std::vector<uint8_t> found;
-    if (!query.filter.empty()) {
-        found.assign(songs.size(), 0);
-        for (const uint32_t i : catalogue_->Holding(query.filter)) found[i] = 1;
-    }
+    const auto found = Finding(query.filter);
     const size_t n = order.size();
-    return PageOf<const Song*>(n, query.offset, query.limit,
-                               [&](size_t k) -> std::optional<const Song*> {
-                                   const uint32_t i = order[query.descending ? n - 1 - k : k];
-                                   if (!found.empty() && !found[i]) return std::nullopt;
-                                   if (singerRank && g.singerOf[i] != *singerRank)
-                                       return std::nullopt;
-                                   if (query.album && songs[i].album != *query.album)
-                                       return std::nullopt;
-                                   return &songs[i];
-                               });
+    // Without a singer or an album the filter alone tells the total: the page ends the walk.
+    std::optional<size_t> total;
+    if (!singerRank && !query.album) total = found ? found->count() : n;
+    return PageOf<const Song*>(
+        n, query.offset, query.limit,
+        [&](size_t k) -> std::optional<const Song*> {
+            const uint32_t i = order[query.descending ? n - 1 - k : k];
+            if (found && !found->Has(i)) return std::nullopt;
+            if (singerRank && g.singerOf[i] != *singerRank) return std::nullopt;
+            if (query.album && songs[i].album != *query.album) return std::nullopt;
+            return &songs[i];
+        },
+        total);
 }
 
 }  // namespace catalogue

@@ -72,13 +72,18 @@ class Browser {
     struct Groups {
         std::vector<uint32_t> singers;      // a song index of each singer, in name order
         std::vector<uint32_t> singerOf;     // the singer's rank of each song
+        std::vector<uint32_t> singerSongs;  // the songs of each singer
         std::vector<uint32_t> albums;       // a song index of each album, in album order
         std::vector<uint32_t> albumOf;      // the album's rank of each song
+        std::vector<uint32_t> albumSongs;   // the songs of each album
         std::vector<uint32_t> albumSinger;  // the singer's rank of each album
         std::vector<int> albumYear;
         std::vector<uint32_t> albumCover;
     };
     const Groups& groups() const;
+    // The songs `filter` finds, nothing for an empty one. The last few findings are kept: a
+    // keystroke asks for singers, albums and songs of one filter, and pages repeat it.
+    std::shared_ptr<const SongSet> Finding(std::string_view filter) const;
     const std::vector<uint32_t>& Order(SortKey key) const;
     // The rank of `singer` among the singers (UINT32_MAX for one the index lacks); nothing for
     // any singer.
@@ -89,6 +94,12 @@ class Browser {
     mutable Groups groups_;
     mutable std::array<std::once_flag, static_cast<size_t>(SortKey::kCount)> orderOnce_;
     mutable std::array<std::vector<uint32_t>, static_cast<size_t>(SortKey::kCount)> orders_;
+    struct Found {
+        std::string filter;
+        std::shared_ptr<const SongSet> songs;
+    };
+    mutable std::mutex foundLock_;
+    mutable std::array<Found, 4> recent_;  // the latest first
 };
 
 // The extension of a song's file, lower case, without its dot ("mp3").

@@ -75,6 +75,17 @@ uint64_t KeyHash(std::string_view title, std::string_view singer) {
     return Mix64(HashBytes(title)) ^ HashBytes(singer);
 }
 
+// The songs that may hold `needle` (three bytes or more): those of its rarest sequence.
+std::span<const uint32_t> Candidates(const TrigramIndex& trigrams, std::string_view needle) {
+    std::span<const uint32_t> fewest;
+    for (size_t i = 0; i + 3 <= needle.size(); ++i) {
+        const auto songs = trigrams.SongsHolding(TrigramIndex::Trigram(needle.data() + i));
+        if (songs.empty()) return {};
+        if (i == 0 || songs.size() < fewest.size()) fewest = songs;
+    }
+    return fewest;
+}
+
 }  // namespace
 
 std::string CleanField(std::string_view text) {
@@ -180,13 +191,19 @@ Catalogue::Catalogue(std::vector<SongRecord> records, ChartTable charts)
     nextId_ = nextId;
     // Usually sorted already: the first scan numbers the songs in path order.
     if (!std::is_sorted(byId_.begin(), byId_.end())) std::sort(byId_.begin(), byId_.end());
-    trigrams_.Reserve(text_.size());
+    size_t titleBytes = 0;
+    for (uint32_t index = 0; index < songs_.size(); ++index)
+        titleBytes += FoldedTitle(index).size();
+    titleTrigrams_.Reserve(titleBytes);
+    nameTrigrams_.Reserve(text_.size() - titleBytes);
     for (uint32_t index = 0; index < songs_.size(); ++index) {
-        for (const auto field : {FoldedTitle(index), FoldedSinger(index), FoldedAlbum(index)}) {
-            trigrams_.Add(field, index);
-        }
+        titleTrigrams_.Add(FoldedTitle(index), index);
+        nameTrigrams_.Add(FoldedSinger(index), index);
+        nameTrigrams_.Add(FoldedAlbum(index), index);
     }
-    trigrams_.Seal();
+    titleTrigrams_.Seal();
+    nameTrigrams_.Seal();
+    IndexTitleStarts();
 
     std::vector<std::pair<uint32_t, std::string>> singers;
     for (auto& [name, count] : singerCounts) singers.emplace_back(count, name);
@@ -245,53 +262,146 @@ size_t Catalogue::RecordAt(size_t offset, size_t from) const {
            1;
 }
 
-template <class Visit>
-void Catalogue::ForEachHolding(std::string_view needle, Visit&& visit) const {
-    if (needle.size() >= 3) {
-        std::span<const uint32_t> fewest;
-        for (size_t i = 0; i + 3 <= needle.size(); ++i) {
-            const auto songs = trigrams_.SongsHolding(TrigramIndex::Trigram(needle.data() + i));
-            if (songs.empty()) return;
-            if (i == 0 || songs.size() < fewest.size()) fewest = songs;
+void Catalogue::IndexTitleStarts() {
+    // Counted, then placed in index order: each list comes out sorted.
+    titleStartFirsts_.assign(kTitleStarts + 1, 0);
+    for (size_t index = 0; index < songs_.size(); ++index)
+        ++titleStartFirsts_[TitleStart(FoldedTitle(index)) + 1];
+    std::partial_sum(titleStartFirsts_.begin(), titleStartFirsts_.end(), titleStartFirsts_.begin());
+    std::vector<uint32_t> next(titleStartFirsts_.begin(), titleStartFirsts_.end() - 1);
+    titleStarts_.resize(songs_.size());
+    titleStartSizes_.resize(songs_.size());
+    for (uint32_t index = 0; index < songs_.size(); ++index) {
+        const auto title = FoldedTitle(index);
+        const uint32_t at = next[TitleStart(title)]++;
+        titleStarts_[at] = index;
+        titleStartSizes_[at] = static_cast<uint8_t>(std::min<size_t>(title.size(), kLongTitle));
+    }
+}
+
+template <class Skip>
+void Catalogue::TitlesStarting(std::string_view prefix, size_t limit, Skip&& skip,
+                               std::vector<uint32_t>& equal, std::vector<uint32_t>& longer) const {
+    const auto list = [&](size_t key) {
+        return std::span(titleStarts_)
+            .subspan(titleStartFirsts_[key], titleStartFirsts_[key + 1] - titleStartFirsts_[key]);
+    };
+    const size_t key = TitleStart(prefix);
+    if (prefix.size() == 1) {
+        // The first list holds the titles of that byte alone, and every title of the next 255
+        // starts with it and goes on: no text is compared. Each list is in index order, so its
+        // first songs are enough.
+        for (const uint32_t index : list(key))
+            if (equal.size() < limit && !skip(index)) equal.push_back(index);
+        for (size_t k = key + 1; k < key + 256; ++k) {
+            size_t kept = 0;
+            for (const uint32_t index : list(k)) {
+                if (kept == limit) break;
+                if (!skip(index)) {
+                    longer.push_back(index);
+                    ++kept;
+                }
+            }
         }
-        for (const uint32_t index : fewest) {
-            if (FoldedTitle(index).find(needle) != std::string_view::npos) {
-                visit(index, kTitle);
-            } else if (FoldedSinger(index).find(needle) != std::string_view::npos) {
-                visit(index, kSinger);
-            } else if (FoldedAlbum(index).find(needle) != std::string_view::npos) {
-                visit(index, kAlbum);
+        const size_t first = std::min(longer.size(), limit);
+        std::partial_sort(longer.begin(), longer.begin() + static_cast<ptrdiff_t>(first),
+                          longer.end());
+        longer.resize(first);
+        return;
+    }
+    // Titles too short, or of another length for an equal one, are passed over by their sizes
+    // beside the list, without reading their text.
+    const uint32_t from = titleStartFirsts_[key], to = titleStartFirsts_[key + 1];
+    const size_t size = std::min(prefix.size(), kLongTitle);
+    const auto longerTitle = [&](uint32_t k) {
+        return titleStartSizes_[k] > size ||
+               (size == kLongTitle && FoldedTitle(titleStarts_[k]).size() > prefix.size());
+    };
+    for (uint32_t k = from; k < to; ++k) {
+        const uint32_t index = titleStarts_[k];
+        if (titleStartSizes_[k] == size && equal.size() < limit && !skip(index) &&
+            FoldedTitle(index) == prefix)
+            equal.push_back(index);
+    }
+    for (uint32_t k = from; k < to && longer.size() < limit; ++k) {
+        const uint32_t index = titleStarts_[k];
+        if (longerTitle(k) && !skip(index) && FoldedTitle(index).starts_with(prefix))
+            longer.push_back(index);
+    }
+}
+
+template <class Visit>
+void Catalogue::ForEachTitleHolding(std::string_view needle, Visit&& visit) const {
+    if (needle.size() >= 3) {
+        for (const uint32_t index : Candidates(titleTrigrams_, needle)) {
+            if (FoldedTitle(index).find(needle) != std::string_view::npos && !visit(index)) return;
+        }
+        return;
+    }
+    // Shorter needles have no sequence to look up: the text is scanned.
+    ScanText(needle, [&](size_t offset, size_t index) {
+        if (offset < titleEnds_[index] && !visit(static_cast<uint32_t>(index)))
+            return std::string::npos;
+        return size_t{starts_[index + 1]};
+    });
+}
+
+template <class Visit>
+void Catalogue::ForEachNameHolding(std::string_view needle, Visit&& visit) const {
+    if (needle.size() >= 3) {
+        for (const uint32_t index : Candidates(nameTrigrams_, needle)) {
+            if (FoldedSinger(index).find(needle) != std::string_view::npos) {
+                if (!visit(index, kSinger)) return;
+            } else if (FoldedAlbum(index).find(needle) != std::string_view::npos &&
+                       !visit(index, kAlbum)) {
+                return;
             }
         }
         return;
     }
-    // Shorter needles have no sequence to look up: scan the whole text.
+    ScanText(needle, [&](size_t offset, size_t index) {
+        // In the title: the singer and album may hold it too.
+        if (offset < titleEnds_[index]) return size_t{titleEnds_[index] + 1};
+        if (!visit(static_cast<uint32_t>(index), offset < singerEnds_[index] ? kSinger : kAlbum))
+            return std::string::npos;
+        return size_t{starts_[index + 1]};
+    });
+}
+
+template <class Hit>
+void Catalogue::ScanText(std::string_view needle, Hit&& hit) const {
     const char* base = text_.data();
     size_t pos = 0, index = 0;
     while (pos < text_.size()) {
-        const void* hit = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
-        if (hit == nullptr) return;
-        const size_t offset = static_cast<const char*>(hit) - base;
+        const void* found = memmem(base + pos, text_.size() - pos, needle.data(), needle.size());
+        if (found == nullptr) return;
+        const size_t offset = static_cast<const char*>(found) - base;
         index = RecordAt(offset, index);
-        const size_t end = offset + needle.size();
-        visit(index, end <= titleEnds_[index]    ? kTitle
-                     : end <= singerEnds_[index] ? kSinger
-                                                 : kAlbum);
-        pos = starts_[index + 1];
+        pos = hit(offset, index);
     }
 }
 
-std::vector<uint32_t> Catalogue::Holding(std::string_view filter) const {
+SongSet Catalogue::Holding(std::string_view filter) const {
     const std::string folded = FoldForSearch(CleanField(filter));
-    std::vector<uint32_t> out;
-    if (folded.empty()) {
-        out.resize(songs_.size());
-        std::iota(out.begin(), out.end(), 0u);
-        return out;
+    if (folded.empty()) return SongSet::All(songs_.size());
+    SongSet found(songs_.size());
+    if (folded.size() < 3) {
+        // One pass over the text: a song is looked at up to its first hit.
+        ScanText(folded, [&](size_t, size_t index) {
+            found.Add(static_cast<uint32_t>(index));
+            return size_t{starts_[index + 1]};
+        });
+        return found;
     }
-    ForEachHolding(folded,
-                   [&](size_t index, Field) { out.push_back(static_cast<uint32_t>(index)); });
-    return out;
+    ForEachTitleHolding(folded, [&](uint32_t index) {
+        found.Add(index);
+        return true;
+    });
+    ForEachNameHolding(folded, [&](uint32_t index, Field) {
+        if (!found.Has(index)) found.Add(index);
+        return true;
+    });
+    return found;
 }
 
 std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limit) const {
@@ -299,8 +409,8 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
     if (cleaned.empty() || limit == 0) return {};
 
     // Ranks, best first: title and singer both named ("title - singer"), then exact title,
-    // title prefix, title anywhere, singer, album. Hits arrive in index order, so each rank
-    // keeps the first `limit` songs and the scan never sorts.
+    // title prefix, title anywhere, singer, album. Each rank keeps its first `limit` songs by
+    // index, and the look-ups stop once the better ranks hold the whole answer.
     constexpr int kRanks = 7;
     std::vector<uint32_t> ranked[kRanks];
     std::vector<bool> taken;
@@ -315,25 +425,47 @@ std::vector<const Song*> Catalogue::Search(std::string_view keyword, size_t limi
         const auto title = Trim(std::string_view(cleaned).substr(0, dash));
         const auto singer = Trim(std::string_view(cleaned).substr(dash + 3));
         if (title.empty()) continue;
-        ForEachHolding(title, [&](size_t index, Field field) {
-            if (field != kTitle) return;
+        ForEachTitleHolding(title, [&](uint32_t index) {
             const auto songSinger = FoldedSinger(index);
             const bool singerOk = songSinger.find(singer) != std::string_view::npos ||
                                   (songSinger.empty() && singer == "orvanta");
-            if (!singerOk) return;
+            if (!singerOk) return true;
             if (taken.empty()) taken.assign(songs_.size(), false);
-            if (taken[index]) return;
+            if (taken[index]) return true;
             taken[index] = true;
             add(FoldedTitle(index) == title ? 0 : 1, index);
+            return true;
         });
     }
+    const auto isTaken = [&](uint32_t index) { return !taken.empty() && taken[index]; };
+    // Whether the ranks before `rank` hold the whole answer: the look-ups below stop there.
+    const auto filledBefore = [&](int rank) {
+        size_t count = 0;
+        for (int r = 0; r < rank; ++r) count += ranked[r].size();
+        return count >= limit;
+    };
 
-    ForEachHolding(cleaned, [&](size_t index, Field field) {
-        if (!taken.empty() && taken[index]) return;
-        if (field != kTitle) return add(field == kSinger ? 5 : 6, index);
-        const auto title = FoldedTitle(index);
-        add(title == cleaned ? 2 : title.substr(0, cleaned.size()) == cleaned ? 3 : 4, index);
-    });
+    // Exact titles and title prefixes, from the lists of titles by their first bytes.
+    std::vector<uint32_t> equal, longer;
+    TitlesStarting(cleaned, limit, isTaken, equal, longer);
+    for (const uint32_t index : equal) add(2, index);
+    for (const uint32_t index : longer) add(3, index);
+
+    if (!filledBefore(4)) {
+        ForEachTitleHolding(cleaned, [&](uint32_t index) {
+            if (isTaken(index) || FoldedTitle(index).starts_with(cleaned)) return true;
+            add(4, index);
+            return !filledBefore(5);
+        });
+    }
+    if (!filledBefore(5)) {
+        ForEachNameHolding(cleaned, [&](uint32_t index, Field field) {
+            if (isTaken(index) || FoldedTitle(index).find(cleaned) != std::string_view::npos)
+                return true;
+            add(field == kSinger ? 5 : 6, index);
+            return !filledBefore(6);
+        });
+    }
 
     std::vector<const Song*> out;
     for (const auto& bucket : ranked) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "charts.h"
+#include "song_set.h"
 #include "trigram_index.h"
 
 namespace catalogue {
@@ -93,9 +94,9 @@ class Catalogue {
 
     // Every song, by its index (path order).
     std::span<const Song> Songs() const { return songs_; }
-    // The indexes of the songs whose folded title, singer or album holds `filter` folded, in
-    // index order; every song for an empty filter.
-    std::vector<uint32_t> Holding(std::string_view filter) const;
+    // The songs whose folded title, singer or album holds `filter` folded; every song for an
+    // empty filter.
+    SongSet Holding(std::string_view filter) const;
     // Folded once when the index was built, for searching and sorting.
     std::string_view FoldedTitle(size_t index) const;
     std::string_view FoldedSinger(size_t index) const;
@@ -133,10 +134,31 @@ class Catalogue {
     // The record holding text_[offset], searched onwards from record `from` (hits come in order).
     size_t RecordAt(size_t offset, size_t from) const;
     enum Field { kTitle, kSinger, kAlbum };
-    // Calls visit(index, field) once per song whose folded title, singer or album holds
-    // `needle`, in index order; `field` is the first that holds it.
+    // Calls visit(index) for each song whose folded title holds `needle`, in index order, as
+    // long as visit returns true.
     template <class Visit>
-    void ForEachHolding(std::string_view needle, Visit&& visit) const;
+    void ForEachTitleHolding(std::string_view needle, Visit&& visit) const;
+    // Calls visit(index, field) for each song whose folded singer or album holds `needle`, in
+    // index order, as long as visit returns true; `field` is the singer when both do.
+    template <class Visit>
+    void ForEachNameHolding(std::string_view needle, Visit&& visit) const;
+    // Calls pos = hit(offset, index) at each place the folded text holds `needle` from `pos`
+    // on (from the start first), index being the song there; npos ends the scan.
+    template <class Hit>
+    void ScanText(std::string_view needle, Hit&& hit) const;
+    // The list of titles starting with the first two bytes of `text` (a missing byte as 0).
+    static constexpr size_t kTitleStarts = 1 << 16;
+    static size_t TitleStart(std::string_view text) {
+        return (text.empty() ? 0 : static_cast<unsigned char>(text[0]) << 8) |
+               (text.size() < 2 ? 0 : static_cast<unsigned char>(text[1]));
+    }
+    void IndexTitleStarts();
+    // The first `limit` songs by index whose folded title is `prefix` (not empty) into
+    // `equal`, and of those whose title starts with it and goes on into `longer`, passing over
+    // the songs `skip` names.
+    template <class Skip>
+    void TitlesStarting(std::string_view prefix, size_t limit, Skip&& skip,
+                        std::vector<uint32_t>& equal, std::vector<uint32_t>& longer) const;
 
     std::vector<Song> songs_;
     // (id, index) sorted by id: ids may be far apart, so no table indexed by id.
@@ -148,8 +170,16 @@ class Catalogue {
     std::vector<uint32_t> singerEnds_;  // the separator between singer and album
     // Folded "title\x1Fsinger\x1Falbum\x1E" of every song, searched as one block.
     std::string text_;
-    // The three-byte sequences of every folded title, singer and album.
-    TrigramIndex trigrams_;
+    // The three-byte sequences of every folded title, and of every singer and album.
+    TrigramIndex titleTrigrams_;
+    TrigramIndex nameTrigrams_;
+    // Songs by the first two bytes of their folded title, in index order within each:
+    // titleStarts_[titleStartFirsts_[k]] up to titleStarts_[titleStartFirsts_[k + 1]].
+    std::vector<uint32_t> titleStarts_;
+    std::vector<uint32_t> titleStartFirsts_;
+    // The size of each title of titleStarts_, kLongTitle for that size or more.
+    std::vector<uint8_t> titleStartSizes_;
+    static constexpr size_t kLongTitle = 255;
     KeyIndex exact_;       // title and singer
     KeyIndex foldedKeys_;  // folded title and singer
     KeyIndex titleOnly_;   // title

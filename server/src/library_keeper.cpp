@@ -78,6 +78,9 @@ void LibraryKeeper::Run(const std::string& indexFile) {
         Publish(std::move(kept->songs));
         events_.ready(songs);
         Refresh({{root_, true}}, false);
+        // The check lists the whole folder beside the index: its copies, freed, leave the
+        // heap's pages taken even when nothing changed.
+        malloc_trim(0);
     } else {
         FirstScan();
     }

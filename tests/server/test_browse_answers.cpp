@@ -104,6 +104,12 @@ class TestBrowseAnswers : public QObject {
         row("singers paged", "/api/singers?offset=1&limit=1", "singers", "name", 3, {"Solo"});
         row("the filter folds accents", "/api/singers?filter=MULLER", "singers", "name", 1,
             {"Müller"});
+        row("a filter finding most songs counts each singer's", "/api/singers?filter=e", "singers",
+            "songs", 2, {"3", "1"});
+        row("a filter finding most songs counts each album's",
+            "/api/albums?singer=M%C3%BCller&filter=e", "albums", "songs", 2, {"2", "1"});
+        row("a filter's songs paged, with their total", "/api/songs?filter=e&offset=1&limit=2",
+            "songs", "title", 4, {"Zeta", "Gamma"});
         row("albums of a singer by year", "/api/albums?singer=M%C3%BCller", "albums", "name", 2,
             {"Erste", "Zweite"});
         row("albums carry their year", "/api/albums?singer=M%C3%BCller", "albums", "year", 2,

@@ -271,42 +271,52 @@ class TestCatalogueServer : public QObject {
         QCOMPARE(found, titles);
     }
 
-    // Over a larger index built from records alone, search finds exactly the songs a plain
-    // scan finds, titles before singers, for keywords shorter and longer than three bytes.
+    // Over a larger index built from records alone, search answers exactly what a plain scan
+    // finds, in its ranks (exact title, title prefix, title, singer, album; the songs in order
+    // within each), for keywords shorter and longer than three bytes, whole and cut short at
+    // a limit: the look-ups that stop early stop at the same songs.
     void searchAgreesWithPlainScan() {
         const char* parts[] = {"la", "Mo", "ri", "星", "光", "Ö", "ö", "an", "&", " "};
         std::vector<catalogue::SongRecord> records(3000);
         uint32_t seed = 7;
         auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 10; };
         for (auto& r : records) {
-            for (int i = 0; i < 3; ++i) r.title += parts[next()];
+            for (int i = 0; i < 1 + static_cast<int>(next() % 3); ++i) r.title += parts[next()];
             for (int i = 0; i < 2; ++i) r.singer += parts[next()];
+            r.album = parts[next()];
         }
         records[1500].singer.clear();
         const Catalogue index(records);
         auto fold = [](const std::string& text) { return catalogue::FoldForSearch(text); };
         for (const std::string keyword : {"la", "LA", "ö", "Ö", "星光", "mo", "an&", "x", "ri ri",
-                                          "lamo", "星光星", "ö星", "zzzz"}) {
-            std::set<std::string> expected;
+                                          "lamo", "星光星", "ö星", "zzzz", "l", "星", "&", "an"}) {
+            const std::string needle = fold(keyword);
+            std::vector<uint32_t> ranks[5];
             for (size_t i = 1; i <= index.size(); ++i) {
                 const auto* song = index.Find(static_cast<uint32_t>(i));
-                if (fold(song->title).find(fold(keyword)) != std::string::npos ||
-                    fold(song->singer).find(fold(keyword)) != std::string::npos) {
-                    expected.insert(std::to_string(i));
+                const std::string title = fold(song->title);
+                if (title == needle) {
+                    ranks[0].push_back(song->id);
+                } else if (title.starts_with(needle)) {
+                    ranks[1].push_back(song->id);
+                } else if (title.find(needle) != std::string::npos) {
+                    ranks[2].push_back(song->id);
+                } else if (fold(song->singer).find(needle) != std::string::npos) {
+                    ranks[3].push_back(song->id);
+                } else if (fold(song->album).find(needle) != std::string::npos) {
+                    ranks[4].push_back(song->id);
                 }
             }
-            const auto found = index.Search(keyword, index.size());
-            std::set<std::string> got;
-            bool singerOnlySeen = false;
-            for (const auto* song : found) {
-                got.insert(std::to_string(song->id));
-                const bool inTitle = fold(song->title).find(fold(keyword)) != std::string::npos;
-                if (!inTitle) singerOnlySeen = true;
-                QVERIFY2(!(inTitle && singerOnlySeen), keyword.c_str());  // titles come first
+            std::vector<uint32_t> expected;
+            for (const auto& rank : ranks)
+                expected.insert(expected.end(), rank.begin(), rank.end());
+            for (const size_t limit : {index.size(), size_t{5}, size_t{40}}) {
+                std::vector<uint32_t> got;
+                for (const auto* song : index.Search(keyword, limit)) got.push_back(song->id);
+                const std::vector<uint32_t> first(
+                    expected.begin(), expected.begin() + std::min(limit, expected.size()));
+                QVERIFY2(got == first, (keyword + " limit " + std::to_string(limit)).c_str());
             }
-            QCOMPARE(found.size(), got.size());  // no song twice
-            QCOMPARE(got, expected);
-            QCOMPARE(index.Search(keyword, 5).size(), std::min<size_t>(5, expected.size()));
         }
     }
 
