@@ -17,8 +17,8 @@
 #include "queue/session_store.h"
 #include "support/audio_files.h"
 #include "support/files.h"
-#include "support/http_fixture.h"
 #include "support/mapped_objects.h"
+#include "support/program_environment.h"
 
 namespace {
 
@@ -72,19 +72,9 @@ class TestQueueProgram : public QObject {
     void queueHandedOverAndKeptThroughAKill();
 
   private:
-    // The program's environment: its own temporary folder (the single-instance socket) and state
-    // folder (the session), the same for every start, and a catalogue nobody answers.
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TMPDIR", dir_.filePath("tmp"));
-        env.insert("XDG_STATE_HOME", dir_.filePath("state"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TAMBORO_CATALOGUE",
-                   QString::fromStdString("127.0.0.1:" + std::to_string(ClosedLoopbackPort())));
-        return env;
-    }
+    // The same surroundings for every start.
     void Start(QProcess& program, const QStringList& arguments) const {
-        program.setProcessEnvironment(Environment());
+        program.setProcessEnvironment(ProgramEnvironment(dir_));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(TAMBORO_BINARY, arguments);
     }

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "app/mpris_service.h"
-#include "support/http_fixture.h"
+#include "support/program_environment.h"
 
 namespace {
 
@@ -88,18 +88,13 @@ class TestStartWithoutSoundServer : public QObject {
         SilentSocket silent(dir.filePath("silent"));
         QVERIFY(silent.listening());
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = ProgramEnvironment(dir);
         for (const char* name : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PULSE_COOKIE"})
             env.remove(name);
         if (!server.isEmpty()) env.insert("PULSE_SERVER", "unix:" + dir.filePath(server));
         env.insert("XDG_RUNTIME_DIR", dir.filePath("no-runtime"));
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-        env.insert("XDG_STATE_HOME", dir.filePath("state"));
-        env.insert("TMPDIR", dir.filePath("tmp"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("TAMBORO_CATALOGUE",
-                   QString::fromStdString("127.0.0.1:" + std::to_string(ClosedLoopbackPort())));
         QProcess program;
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
