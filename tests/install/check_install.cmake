@@ -2,6 +2,7 @@
 set(expected
     usr/bin/tamboro
     usr/bin/tamboro-catalogue
+    usr/${LIBDIR}/tamboro/libtamboro-keyring.so
     usr/${LIBDIR}/tamboro/libtamboro-mpv.so
     usr/${LIBDIR}/tamboro/libtamboro-tags.so
     usr/share/applications/tamboro.desktop
