@@ -24,6 +24,13 @@ void TamboroApp::BindQueue() {
         queueControl.OpenPlaylists(playlists);
     };
     chrome.GiveExitKey(queueControl.queueWindow());
+    // The kept song waits, as the start-up lists do, for the catalogue to answer.
+    queueControl.SetSourceGate([this](std::function<void()> then) {
+        if (startupListsHeld_)
+            heldForCatalogue_.push_back(std::move(then));
+        else
+            then();
+    });
     MainWindow& w = window;
     const auto next = [this] {
         gaplessAdvance.Cancel();

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <utility>
 
 #include "playback/settings_store.h"
 #include "state/media_player.h"
@@ -140,6 +141,8 @@ void TamboroApp::ReleaseStartupLists() {
     if (!startupListsHeld_) return;
     startupListsHeld_ = false;
     if (windowCreated_ && !cleanedUp_) startupLists.LoadAtStart();
+    for (const auto& then : std::exchange(heldForCatalogue_, {}))
+        if (!cleanedUp_) then();
 }
 
 void TamboroApp::RunCleanup() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/library_door.h"
 #include "app/window_chrome.h"
@@ -166,6 +167,7 @@ class TamboroApp {
     bool cleanedUp_ = false;
     bool started_ = false;
     bool startupListsHeld_ = false;
+    std::vector<std::function<void()>> heldForCatalogue_;  // run once the start-up lists go
     bool windowCreated_ = false;
     // The context of every binding of the event map: deleting it cuts them all, queued calls
     // included.

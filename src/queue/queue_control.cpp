@@ -262,7 +262,12 @@ void QueueControl::LandSession(SessionRead read, bool withSong) {
             // Kept as it is until the player has it.
             current_ = read.session->song;
             lastPosition_ = read.session->position;
-            PlayPausedAt(*read.session->song, read.session->position);
+            // Found once the catalogue answers (the program's own service is still starting);
+            // not when something else has been played meanwhile.
+            whenSourceAnswers_([this, song = *current_, at = lastPosition_] {
+                if (current_ && SameSong(current_->song, song.song) && !SomethingLoaded())
+                    PlayPausedAt(song, at);
+            });
         }
     }
     // What was dropped, or queued meanwhile, is written too.

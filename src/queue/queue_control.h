@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ class QueueControl {
     PlayQueue& queue() { return queue_; }
     QueueWindow& queueWindow() { return *window_queue_; }
     SessionStore& store() { return store_; }
+    // `whenAnswers` runs what it is given once the catalogue can answer: the kept song is found
+    // there. By default at once.
+    void SetSourceGate(std::function<void(std::function<void()>)> whenAnswers) {
+        whenSourceAnswers_ = std::move(whenAnswers);
+    }
     // Names the catalogue in use, the origin of the songs of its rows.
     void SetCatalogueName(const std::string& name) { catalogueName_ = name; }
 
@@ -97,6 +103,7 @@ class QueueControl {
     bool keepFailureTold_ = false;
     bool resumePending_ = false;
     bool sessionRead_ = false;
+    std::function<void(std::function<void()>)> whenSourceAnswers_ = [](auto then) { then(); };
     QTimer saveSoon_;
     QTimer keepPosition_;
     CommonDialog playlistDialog_;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -381,6 +382,21 @@ class TestBundledCatalogue : public QObject {
         const qint64 pid = c.bundled.service().processId();
         c.bundled.Stop();
         QVERIFY(ProcessGone(pid));
+    }
+
+    // A kept song of the user's own music is found once the service the program starts answers,
+    // not given up while it is still starting. (No other service runs meanwhile.)
+    void keptOwnSongWaitsForTheService() {
+        client_.reset();
+        qputenv("XDG_STATE_HOME", dir_.filePath("state").toUtf8());
+        const QueuedSong kept{SongRef{{}, "Lan Yue", "Mo Qi", {}, -1, 4, {}}, "曲库"};
+        QCOMPARE(SessionStore().Save({{}, kept, 1.5}), std::string());
+        Client again(folder());
+        again.app.ResumeSession(true);
+        QTRY_COMPARE_WITH_TIMEOUT(again.player.playState(), int(Paused), kServiceTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(again.player.currentPosition() - 1.5) < 0.5,
+                                 kServiceTimeout);
+        QCOMPARE(again.app.state.nowPlayingTitle, std::string("Mo Qi - Lan Yue"));
     }
 };
 
